@@ -1,0 +1,101 @@
+// Decoders of every reply body the screens show or check. Each takes the body (after the box
+// frame header and the envelope) and the reply-check flag, and yields either the failure the
+// operator sees (title and exact message) or the decoded values with their display text.
+// Nothing here reads past the bytes it is given: a body shorter than its layout fails like a
+// wrong tag where the reply has a tag message, and yields nothing where it has none.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "protocol/Bytes.h"
+#include "protocol/GlobalVariable.h"
+#include "protocol/Result.h"
+
+namespace amfield {
+
+inline constexpr std::size_t kElabelRecordSize = 272;
+using ElabelRecord = std::array<std::uint8_t, kElabelRecordSize>;  // tag_DEVM_ManufactureInfo
+inline constexpr std::size_t kElabelBarCodeOffset = 48;
+inline constexpr std::size_t kOpticalRecordSize = 104;
+
+// Shared text builders.
+namespace text {
+// "00:1A:0B:FF:01:02"
+std::string mac(const MacBytes& mac);
+// Dotted decimal of the four bytes in wire order; all-zero gives "".
+std::string ipv4(const std::array<std::uint8_t, 4>& address);
+// "%u", but 0 gives "".
+std::string unsignedOrEmpty(std::uint32_t value);
+// The 8-bit text of a fixed-width field: up to its first zero byte, never past the field.
+// Valid UTF-8 is kept; other bytes are taken as Latin-1.
+std::string field(ByteView field);
+// "%c": one character of the byte's code (Latin-1 beyond 127), control characters included.
+std::string character(std::uint8_t byte);
+// "%f": six decimals.
+std::string fixed6(double value);
+}  // namespace text
+
+// AM basic information (reply code 4).
+struct AMInfo {
+    std::array<std::uint8_t, 4> ip{};
+    std::uint32_t tpid1 = 0;
+    std::uint32_t tpid2 = 0;
+    std::uint16_t pevlan = 0;
+    std::uint16_t cevlan = 0;
+    std::string hostName;  // bytes before the first zero, as text
+    std::string portName;
+    Bytes hostNameBytes;  // the same, raw, for the burn read-back
+    Bytes portNameBytes;
+    std::array<std::string, 4> version;
+    std::string resultAMInfo;  // the information text, without the MAC line
+};
+
+// Other-functions screen's checks and messages.
+Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc);
+// The burn screen's checks: same order, its own length message.
+Result<AMInfo> decodeAMInfoForBurn(ByteView body, bool isCheckCrc);
+// resultAMInfo + "\n" + "MAC Address: " + the MAC text.
+std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& storedMac);
+
+// Port MAC (reply code 127): nothing when the flag is clear or the tag is not 2 (no message);
+// the failure when the length is not 6; else the MAC.
+std::optional<Result<MacBytes>> decodePortMac(ByteView body, bool isCheckCrc);
+
+// Electronic label (reply code 24).
+struct ElabelReply {
+    std::uint32_t status = 0;
+    std::optional<ElabelRecord> record;  // present only when status is 1
+};
+Result<ElabelReply> decodeElabel(ByteView body, bool isCheckCrc);
+std::string elabelText(const ElabelRecord& record);
+// The bar code (ESN) field of a record.
+EsnBytes barCodeOf(const ElabelRecord& record);
+
+// Check-node page (reply code 133).
+struct CheckNodePage {
+    std::string text;  // the lines of this page's nodes
+    std::uint8_t lastPageFlag = 0;
+};
+Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc);
+
+// Set-default-key (135) and restore-factory (137) results: always an alert to show.
+struct MaintenanceOutcome {
+    bool succeeded = false;
+    Failure alert;  // title and message to show, success included
+};
+MaintenanceOutcome decodeSetDefaultKeyResult(ByteView body, bool isCheckCrc);
+MaintenanceOutcome decodeClearCfgResult(ByteView body, bool isCheckCrc);
+
+// Optical-module record (sub-type 3 payload): the whole text; fields missing from a short record
+// show empty.
+std::string lightVersionText(ByteView record);
+
+// Burn results (reply codes 81, 85, 89, 93, 97, 101, 105): nothing on success, else the failure.
+enum class BurnItem { IP, TPID1, TPID2, Pevlan, Cevlan, Devicename, Ifname };
+std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc);
+std::optional<BurnItem> burnItemForReplyCode(int replyCode);
+
+}  // namespace amfield

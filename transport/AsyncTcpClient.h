@@ -1,0 +1,92 @@
+// The asynchronous TCP client: one connection, queued exact-length reads and queued writes with
+// tags and timeouts, and delegate callbacks posted to the delegate's main queue.
+// All internal state lives on a private worker thread (the serial "socket queue").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "protocol/Bytes.h"
+#include "transport/MainQueue.h"
+
+namespace amfield {
+
+inline constexpr const char* kAsyncTcpClientErrorDomain = "AsyncTcpClientErrorDomain";
+inline constexpr const char* kPosixErrorDomain = "NSPOSIXErrorDomain";
+inline constexpr const char* kNetDBErrorDomain = "kCFStreamErrorDomainNetDB";
+
+enum AsyncTcpClientErrorCode : int {
+    kBadConfigError = 1,
+    kBadParamError = 2,
+    kConnectTimeoutError = 3,
+    kReadTimeoutError = 4,
+    kWriteTimeoutError = 5,
+    kReadMaxedOutError = 6,
+    kClosedError = 7,
+    kOtherError = 8,
+};
+
+struct TcpError {
+    std::string domain;
+    int code = 0;
+    std::string description;
+    std::string failureReason;  // POSIX errors: "Error in connect() function" and the like
+    bool operator==(const TcpError&) const = default;
+};
+
+class AsyncTcpClient;
+
+// Callbacks run on the delegate queue. `sock` is the client that produced the callback, or
+// nullptr when that client has been destroyed (its final disconnect).
+class AsyncTcpClientDelegate {
+public:
+    virtual ~AsyncTcpClientDelegate() = default;
+    virtual void socketDidConnectToHost(AsyncTcpClient* sock, const std::string& host, std::uint16_t port) {}
+    virtual void socketDidReadData(AsyncTcpClient* sock, const Bytes& data, long tag) {}
+    virtual void socketDidWriteDataWithTag(AsyncTcpClient* sock, long tag) {}
+    // `error` is nothing for a requested disconnect.
+    virtual void socketDidDisconnect(AsyncTcpClient* sock, const std::optional<TcpError>& error) {}
+};
+
+class AsyncTcpClient {
+public:
+    // initWithDelegate:delegateQueue:. The delegate is held weakly; `delegateQueue` must outlive
+    // the client.
+    AsyncTcpClient(std::weak_ptr<AsyncTcpClientDelegate> delegate, MainQueue* delegateQueue);
+    // Closes first, as disconnect() does; callbacks never reach a destroyed delegate.
+    ~AsyncTcpClient();
+    AsyncTcpClient(const AsyncTcpClient&) = delete;
+    AsyncTcpClient& operator=(const AsyncTcpClient&) = delete;
+
+    // Takes effect for every callback produced after this call; does not wait.
+    void setDelegate(std::weak_ptr<AsyncTcpClientDelegate> delegate);
+
+    // Waits for the socket queue. False with `error` set when refused (no callback follows);
+    // true when the attempt has started. A negative timeout means none.
+    bool connectToHost(const std::string& host, std::uint16_t port, double timeoutSeconds,
+                       TcpError* error = nullptr);
+    // Queue a read of exactly `length` bytes; a negative timeout means none. Length 0 is ignored.
+    void readDataToLength(std::size_t length, double timeoutSeconds, long tag);
+    // Queue a write of all of `data` (the request owns its bytes). Empty data is ignored.
+    void writeData(Bytes data, double timeoutSeconds, long tag);
+    // Waits for the socket queue; closes at once if a connection was started.
+    void disconnect();
+
+    // Configuration (before connecting).
+    void setIPv4Enabled(bool enabled);
+    void setIPv6Enabled(bool enabled);
+    void setPreferIPv6(bool prefer);
+
+    // Test hook: a client whose delegate queue is cleared is refused with the matching text.
+    void setDelegateQueue(MainQueue* queue);
+
+    class Core;  // lives on the socket queue
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace amfield

@@ -1,0 +1,115 @@
+// The progress overlay, alerts and the result dialog as data with callbacks. The screen logic
+// creates and drives them; the front end shows them and reports the operator's answers.
+// Main queue only; every callback reaches the screen later, never inside the call that caused it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace amfield {
+
+class ProgressOverlay;
+
+class ProgressOverlayDelegate {
+public:
+    virtual ~ProgressOverlayDelegate() = default;
+    virtual void hudWasHidden(ProgressOverlay& hud) = 0;
+};
+
+// Covers the whole navigation view, dims it and takes every touch while shown.
+class ProgressOverlay {
+public:
+    enum class Mode { Indeterminate = 0, DeterminateHorizontalBar = 2 };
+
+    Mode mode() const { return mode_; }
+    const std::string& labelText() const { return labelText_; }
+    float progress() const { return progress_; }
+    bool dimBackground() const { return dimBackground_; }
+    bool isHidden() const { return hidden_; }
+
+    void setMode(Mode mode);
+    void setLabelText(std::string text);
+    void setProgress(float progress);  // 0.0 to 1.0, shown in the bar mode
+    void setDimBackground(bool dim);
+    void setDelegate(std::weak_ptr<ProgressOverlayDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Asks the front end to take it away; hudWasHidden follows once it is gone. Idempotent.
+    void hide(bool animated);
+
+    // Front-end side.
+    std::function<void()> onChange;
+    std::function<void(bool animated)> onHide;
+    // The overlay is gone: tells the delegate (once).
+    void didHide();
+
+private:
+    Mode mode_ = Mode::Indeterminate;
+    std::string labelText_;
+    float progress_ = 0;
+    bool dimBackground_ = false;
+    bool hidden_ = false;
+    bool hiddenReported_ = false;
+    std::weak_ptr<ProgressOverlayDelegate> delegate_;
+};
+
+class AlertView;
+
+class AlertViewDelegate {
+public:
+    virtual ~AlertViewDelegate() = default;
+    // Index 0 is the cancel button, 1 the first other button.
+    virtual void alertViewClickedButtonAtIndex(AlertView& alert, int index) = 0;
+};
+
+// An alert with a title, a message and buttons. Without a delegate pressing a button only closes it.
+class AlertView {
+public:
+    AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
+              std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles = {});
+
+    const std::string& title() const { return title_; }
+    const std::string& message() const { return message_; }
+    // Cancel button first, then the others, in index order.
+    const std::vector<std::string>& buttonTitles() const { return buttons_; }
+
+    // Front-end side: the operator pressed button `index`; the alert is closed.
+    void clickButton(int index);
+
+private:
+    std::string title_;
+    std::string message_;
+    std::vector<std::string> buttons_;
+    std::weak_ptr<AlertViewDelegate> delegate_;
+};
+
+// The result dialog's content: a title label and a message label in a 280-point-wide view.
+struct ResultDialogGeometry {
+    static constexpr double kContentWidth = 280;
+    static constexpr double kTitleFontPoints = 18;
+    static constexpr double kTitleX = 0, kTitleY = 10, kTitleWidth = 280, kTitleHeight = 40;
+    static constexpr double kMessageFontPoints = 17;
+    static constexpr double kMessageX = 10, kMessageY = 60, kMessageWidth = 260;
+    static constexpr double kMessageLayoutWidth = 240;  // the width the text height is measured in
+    static constexpr double kBottomMargin = 10;
+
+    // With the height that the message needs at 17 points in a width of 240:
+    static double contentHeight(double messageTextHeight) { return kMessageY + messageTextHeight + kBottomMargin; }
+};
+
+class ResultDialogView {
+public:
+    ResultDialogView(std::string title, std::string message)
+        : title_(std::move(title)), message_(std::move(message)) {}
+    const std::string& title() const { return title_; }
+    const std::string& message() const { return message_; }
+    const std::vector<std::string>& buttonTitles() const { return buttonTitles_; }
+    bool useMotionEffects() const { return true; }
+
+private:
+    std::string title_;
+    std::string message_;
+    std::vector<std::string> buttonTitles_{"OK"};
+};
+
+}  // namespace amfield

@@ -1,0 +1,81 @@
+#include "ui/ScreenModel.h"
+
+namespace amfield {
+
+Element& ScreenModel::add(Element element) {
+    elements_.push_back(std::move(element));
+    changed({});
+    return elements_.back();
+}
+
+Element* ScreenModel::find(const std::string& id) {
+    for (auto& e : elements_) {
+        if (e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+const Element* ScreenModel::find(const std::string& id) const {
+    for (const auto& e : elements_) {
+        if (e.id == id) return &e;
+    }
+    return nullptr;
+}
+
+void ScreenModel::setText(const std::string& id, const std::string& text) {
+    if (Element* e = find(id); e && e->text != text) {
+        e->text = text;
+        changed(id);
+    }
+}
+
+std::string ScreenModel::text(const std::string& id) const {
+    const Element* e = find(id);
+    return e ? e->text : std::string();
+}
+
+void ScreenModel::setEnabled(const std::string& id, bool enabled) {
+    if (Element* e = find(id); e && e->enabled != enabled) {
+        e->enabled = enabled;
+        changed(id);
+    }
+}
+
+bool ScreenModel::isEnabled(const std::string& id) const {
+    const Element* e = find(id);
+    return e && e->enabled;
+}
+
+void ScreenModel::setBodyFont(const std::vector<std::string>& ids) {
+    for (const auto& id : ids) {
+        if (Element* e = find(id)) e->bodyFont = true;
+    }
+    changed({});
+}
+
+void ScreenModel::becomeFirstResponder(const std::string& id) {
+    firstResponder_ = id;
+    if (onFocus) onFocus(id);
+}
+
+void ScreenModel::endEditing() {
+    firstResponder_.clear();
+    if (onFocus) onFocus({});
+}
+
+void ScreenModel::setTitle(const std::string& newTitle) {
+    title = newTitle;
+    changed({});
+}
+
+void ScreenModel::setNeedsDisplay() { changed({}); }
+
+void ScreenModel::userEditedText(const std::string& id, const std::string& text) {
+    if (Element* e = find(id)) e->text = text;
+}
+
+void ScreenModel::changed(const std::string& id) {
+    if (onChange) onChange(id);
+}
+
+}  // namespace amfield

@@ -1,0 +1,83 @@
+// The passive view of one screen: its title, navigation-bar button and elements (buttons, labels,
+// fields, text views, table rows), as plain data. The screen logic writes it; a front end draws
+// it, observes its changes and writes the operator's edits back. Main queue only.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace amfield {
+
+enum class ElementKind {
+    Label,
+    Button,
+    TextField,  // single line
+    TextArea,   // multi-line, editable
+    TextView,   // multi-line, read-only, scrolling
+    Image,
+    Row,  // a table row with a disclosure indicator
+};
+
+enum class InputHint { Default, NumbersAndPunctuation };
+
+struct Rgb {
+    int red = 0, green = 0, blue = 0;  // 0..255
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Element {
+    std::string id;  // the outlet name, e.g. "am1Button", "ipAddrTextField"
+    ElementKind kind = ElementKind::Label;
+    std::string text;  // title, label text, field contents or image name (UTF-8)
+    bool enabled = true;
+    bool bodyFont = false;        // follows the preferred body font (text-size setting)
+    double fontPointSize = 0;     // fixed system font size where the screen sets one; 0 = default
+    InputHint inputHint = InputHint::Default;
+    std::optional<Rgb> borderColour;  // drawn only with a border width above 0
+    double borderWidth = 0;
+    double cornerRadius = 0;
+    std::string placeholder;  // a short caption the front end may show beside a field
+};
+
+class ScreenModel {
+public:
+    std::string title;
+    std::optional<std::string> rightBarButtonTitle;
+    std::string backgroundImage;
+
+    Element& add(Element element);
+    Element* find(const std::string& id);
+    const Element* find(const std::string& id) const;
+    const std::vector<Element>& elements() const { return elements_; }
+
+    // Screen-logic side; each change is reported to the front end.
+    void setText(const std::string& id, const std::string& text);
+    std::string text(const std::string& id) const;
+    void setEnabled(const std::string& id, bool enabled);
+    bool isEnabled(const std::string& id) const;
+    void setBodyFont(const std::vector<std::string>& ids);
+    // becomeFirstResponder: moves the keyboard focus to the element.
+    void becomeFirstResponder(const std::string& id);
+    // endEditing: drops the focus (the keyboard goes away).
+    void endEditing();
+    const std::string& firstResponder() const { return firstResponder_; }
+    void setTitle(const std::string& newTitle);
+    void setNeedsDisplay();
+
+    // Front-end side: the operator's edit, not echoed back to onChange.
+    void userEditedText(const std::string& id, const std::string& text);
+
+    // Observers installed by the front end. `id` is empty for a change of the whole screen.
+    std::function<void(const std::string& id)> onChange;
+    std::function<void(const std::string& id)> onFocus;
+
+private:
+    void changed(const std::string& id);
+
+    std::vector<Element> elements_;
+    std::string firstResponder_;
+};
+
+}  // namespace amfield

@@ -1,0 +1,39 @@
+// The interface operations the screen logic drives. A front end (Qt, console, or the recording
+// implementation of the tests) implements them. Every call returns at once; answers arrive later
+// on the main queue through the delegates of the objects passed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/NavigationStack.h"
+#include "ui/Overlays.h"
+
+namespace amfield {
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // An alert with the one button "OK" and no callback.
+    virtual void showAlertWithTitle(const std::string& title, const std::string& message) {
+        showAlert(std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), "OK"));
+    }
+    // An alert whose button presses go to its delegate.
+    virtual void showAlert(std::shared_ptr<AlertView> alert) = 0;
+    // Creates a progress overlay over the whole navigation view and shows it.
+    virtual std::shared_ptr<ProgressOverlay> showHUDAddedToNavigationView(bool animated) = 0;
+    // Presents the dialog modally; its "OK" closes it.
+    virtual void showResultDialog(std::shared_ptr<ResultDialogView> dialog) = 0;
+
+    virtual NavigationStack& navigation() = 0;
+};
+
+// The plain alert as the screens call it.
+struct UtilWB {
+    static void showAlertWithTitle(UserInterface& ui, const std::string& title, const std::string& message) {
+        ui.showAlertWithTitle(title, message);
+    }
+};
+
+}  // namespace amfield

@@ -6,7 +6,8 @@
 
 namespace amfield::wire {
 
-void appendBoxFrameHeader(Bytes& out, std::uint16_t frameLength, std::uint8_t port, std::uint8_t subType) {
+void appendBoxFrameHeader(Bytes& out, std::uint16_t frameLength, std::uint8_t port,
+                          std::uint8_t subType) {
     const std::uint8_t header[kBoxHeaderSize] = {0xEE,
                                                  0xEE,
                                                  static_cast<std::uint8_t>(frameLength & 0xFF),
@@ -33,8 +34,9 @@ BoxFrameHeader readBoxFrameHeader(std::span<const std::uint8_t, kBoxHeaderSize> 
 Bytes buildBoxMessageFrame(std::uint8_t port, std::uint16_t code, ByteView body) {
     Bytes frame;
     frame.reserve(kBoxHeaderSize + kBoxMessageHeaderSize + body.size());
-    appendBoxFrameHeader(frame, static_cast<std::uint16_t>(kBoxHeaderSize + kBoxMessageHeaderSize + body.size()),
-                         port, kSubTypeBoxMessage);
+    appendBoxFrameHeader(
+        frame, static_cast<std::uint16_t>(kBoxHeaderSize + kBoxMessageHeaderSize + body.size()),
+        port, kSubTypeBoxMessage);
     appendU16BE(frame, kBoxMessageMarker);
     appendU16BE(frame, code);
     appendU16BE(frame, static_cast<std::uint16_t>(body.size()));
@@ -44,7 +46,8 @@ Bytes buildBoxMessageFrame(std::uint8_t port, std::uint16_t code, ByteView body)
 }
 
 std::optional<BoxMessageHeader> readBoxMessageHeader(ByteView payload) {
-    if (payload.size() < kBoxMessageHeaderSize) return std::nullopt;
+    if (payload.size() < kBoxMessageHeaderSize)
+        return std::nullopt;
     BoxMessageHeader h;
     h.marker = *readU16BE(payload, 0);
     h.code = *readU16BE(payload, 2);
@@ -54,8 +57,9 @@ std::optional<BoxMessageHeader> readBoxMessageHeader(ByteView payload) {
     return h;
 }
 
-std::array<std::uint8_t, kSecureHeaderSize> makeSecureHeader(std::uint8_t messageClass, std::uint8_t code,
-                                                             std::uint32_t amId, std::uint16_t subId,
+std::array<std::uint8_t, kSecureHeaderSize> makeSecureHeader(std::uint8_t messageClass,
+                                                             std::uint8_t code, std::uint32_t amId,
+                                                             std::uint16_t subId,
                                                              std::uint32_t sequence,
                                                              std::uint16_t secureBytes14) {
     std::array<std::uint8_t, kSecureHeaderSize> h{};
@@ -76,15 +80,20 @@ std::array<std::uint8_t, kSecureHeaderSize> makeSecureHeader(std::uint8_t messag
 void storeIpv4Checksum(std::span<std::uint8_t> frame) {
     frame[kIpv4ChecksumOffset] = 0;
     frame[kIpv4ChecksumOffset + 1] = 0;
-    const std::uint16_t sum = internetChecksum(ByteView(frame).subspan(kIpv4Offset, kIpv4HeaderSize));
+    const std::uint16_t sum =
+        internetChecksum(ByteView(frame).subspan(kIpv4Offset, kIpv4HeaderSize));
     // The AMs expect the checksum with its bytes swapped relative to network order.
     frame[kIpv4ChecksumOffset] = static_cast<std::uint8_t>(sum & 0xFF);
     frame[kIpv4ChecksumOffset + 1] = static_cast<std::uint8_t>(sum >> 8);
 }
 
-Bytes buildManagementFrame(const ManagementEnvelope& e, ByteView secureBlock) {
-    const std::size_t frameLength = kSecureOffset + secureBlock.size();
-    Bytes frame;
+namespace {
+
+// Box header, Ethernet, IPv4 (checksum field zero) and ICMP for a secure block of `secureBlockSize`
+// bytes; the caller appends the secure block and then stores the checksum.
+void appendManagementPrefix(Bytes& frame, const ManagementEnvelope& e,
+                            std::size_t secureBlockSize) {
+    const std::size_t frameLength = kSecureOffset + secureBlockSize;
     frame.reserve(frameLength);
     appendBoxFrameHeader(frame, static_cast<std::uint16_t>(frameLength), e.port, e.subType);
     appendBytes(frame, e.destinationMac);
@@ -102,28 +111,42 @@ Bytes buildManagementFrame(const ManagementEnvelope& e, ByteView secureBlock) {
     appendBytes(frame, e.destinationIp);
     const std::uint8_t icmp[8] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFE};
     frame.insert(frame.end(), std::begin(icmp), std::end(icmp));
+}
+
+}  // namespace
+
+Bytes buildManagementFrame(const ManagementEnvelope& e, ByteView secureBlock) {
+    Bytes frame;
+    appendManagementPrefix(frame, e, secureBlock.size());
     appendBytes(frame, secureBlock);
-    if (e.computeChecksum) storeIpv4Checksum(frame);
+    if (e.computeChecksum)
+        storeIpv4Checksum(frame);
     return frame;
 }
 
-std::optional<Bytes> buildEncryptedFrame(const ManagementEnvelope& envelope,
-                                         const std::array<std::uint8_t, kSecureHeaderSize>& secureHeader,
-                                         ByteView body) {
-    Bytes block;
-    block.reserve(kSecureHeaderSize + 4 + body.size());
-    appendBytes(block, secureHeader);
-    appendBytes(block, kSecureMarker);
-    appendBytes(block, body);
-    const auto counter = counterBlockFor(std::span<const std::uint8_t, 8>(secureHeader.data() + 20, 8));
-    if (aes128CtrApply(counter, std::span(block).subspan(kSecureHeaderSize))) return std::nullopt;
-    return buildManagementFrame(envelope, block);
+std::optional<Bytes> buildEncryptedFrame(
+    const ManagementEnvelope& envelope,
+    const std::array<std::uint8_t, kSecureHeaderSize>& secureHeader, ByteView body) {
+    // One allocation: the frame is laid out whole and its tail encrypted in place.
+    Bytes frame;
+    appendManagementPrefix(frame, envelope, kSecureHeaderSize + kSecureMarker.size() + body.size());
+    appendBytes(frame, secureHeader);
+    appendBytes(frame, kSecureMarker);
+    appendBytes(frame, body);
+    const auto counter =
+        counterBlockFor(std::span<const std::uint8_t, 8>(secureHeader.data() + 20, 8));
+    if (aes128CtrApply(counter, std::span(frame).subspan(kEncryptedOffset)))
+        return std::nullopt;
+    if (envelope.computeChecksum)
+        storeIpv4Checksum(frame);
+    return frame;
 }
 
 std::optional<ManagementIds> readManagementIds(ByteView payload) {
     auto amId = readU32BE(payload, kPayloadAmIdOffset);
     auto subId = readU16BE(payload, kPayloadSubIdOffset);
-    if (!amId || !subId) return std::nullopt;
+    if (!amId || !subId)
+        return std::nullopt;
     return ManagementIds{*amId, *subId};
 }
 
@@ -132,12 +155,15 @@ std::optional<std::uint32_t> readManagementSequence(ByteView payload) {
 }
 
 std::optional<Bytes> decryptManagementPayload(ByteView payload) {
-    if (payload.size() < kMinManagementReplyPayload) return std::nullopt;
-    Bytes encrypted(payload.begin() + kPayloadEncryptedOffset, payload.end());
+    if (payload.size() < kMinManagementReplyPayload)
+        return std::nullopt;
+    // The keystream starts at the marker, so it is decrypted with the body and then dropped.
     const auto counter = counterBlockFor(payload.subspan<kPayloadCounterSourceOffset, 8>());
-    if (aes128CtrApply(counter, encrypted)) return std::nullopt;
-    encrypted.erase(encrypted.begin(), encrypted.begin() + 4);
-    return encrypted;
+    Bytes decrypted(payload.begin() + kPayloadEncryptedOffset, payload.end());
+    if (aes128CtrApply(counter, decrypted))
+        return std::nullopt;
+    decrypted.erase(decrypted.begin(), decrypted.begin() + kSecureMarker.size());
+    return decrypted;
 }
 
 }  // namespace amfield::wire

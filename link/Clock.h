@@ -1,0 +1,33 @@
+// The wall clock, injectable so that tests can set the time.
+#pragma once
+
+#include <chrono>
+
+namespace amfield {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since 1970-01-01 00:00 UTC, with a fractional part.
+    virtual double secondsSince1970() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    double secondsSince1970() const override {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    }
+};
+
+class FixedClock : public Clock {
+public:
+    explicit FixedClock(double seconds) : seconds_(seconds) {}
+    double secondsSince1970() const override { return seconds_; }
+    void set(double seconds) { seconds_ = seconds; }
+
+private:
+    double seconds_;
+};
+
+}  // namespace amfield

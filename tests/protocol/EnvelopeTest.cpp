@@ -7,11 +7,14 @@
 namespace amfield {
 namespace {
 
-Bytes hex(std::string_view text) { return bytesFromHex(text).value(); }
+Bytes hex(std::string_view text) {
+    return bytesFromHex(text).value();
+}
 
 TEST(Checksums, Crc16XmodemCheckValueAndHeaders) {
     const std::string digits = "123456789";
-    EXPECT_EQ(crc16(ByteView(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size())), 0x31C3);
+    EXPECT_EQ(crc16(ByteView(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size())),
+              0x31C3);
     struct Row {
         const char* header;
         std::uint16_t crc;
@@ -33,7 +36,8 @@ TEST(Checksums, Ipv4ChecksumIsStoredLeastSignificantByteFirst) {
         std::uint16_t totalLength;
         std::uint8_t first, second;
     };
-    for (const Row& row : {Row{64, 0xD0, 0x90}, Row{68, 0xCC, 0x90}, Row{96, 0xB0, 0x90}, Row{128, 0x90, 0x90}}) {
+    for (const Row& row :
+         {Row{64, 0xD0, 0x90}, Row{68, 0xCC, 0x90}, Row{96, 0xB0, 0x90}, Row{128, 0x90, 0x90}}) {
         wire::ManagementEnvelope envelope;
         Bytes secure(row.totalLength - 28, 0);
         Bytes frame = wire::buildManagementFrame(envelope, secure);
@@ -45,10 +49,12 @@ TEST(Checksums, Ipv4ChecksumIsStoredLeastSignificantByteFirst) {
 TEST(AesCtr, CounterBlockAndRoundTrip) {
     const std::uint8_t source[8] = {0, 0, 0, 0, 0x00, 0x00, 0x04, 0x62};
     const CounterBlock counter = counterBlockFor(std::span<const std::uint8_t, 8>(source, 8));
-    EXPECT_EQ(Bytes(counter.begin(), counter.end()), hex("A5 A5 5A 5A 38 5E A5 A5 00 00 00 00 00 00 00 00"));
+    EXPECT_EQ(Bytes(counter.begin(), counter.end()),
+              hex("A5 A5 5A 5A 38 5E A5 A5 00 00 00 00 00 00 00 00"));
 
     Bytes plain(72);
-    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<std::uint8_t>(i);
     Bytes data = plain;
     ASSERT_FALSE(aes128CtrApply(counter, data));
     EXPECT_NE(data, plain);

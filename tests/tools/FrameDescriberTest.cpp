@@ -1,0 +1,185 @@
+#include "tools/decode/FrameDescriber.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include "protocol/Envelope.h"
+#include "protocol/MessageFormat.h"
+#include "tests/protocol/ReplyBodies.h"
+
+namespace amfield::decode {
+namespace {
+
+using amfield::testing::amInfoBody;
+using amfield::testing::AMInfoFields;
+
+class FrameDescriberTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GlobalVariable::resetSharedInstance();
+        auto& store = GlobalVariable::sharedInstance();
+        store.caSeqNum1 = kInitialSequenceNumber;
+        store.aM1Mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+        store.am1Id = 0x00000102;
+        store.sAm1Id = 0x0003;
+    }
+};
+
+TEST_F(FrameDescriberTest, DescribesTheAMInfoRequestManagementFrame) {
+    const Bytes frame = *MessageFormat::encodeAMInfoPacket(1, 0);
+    const FrameReport report = describeFrame(frame);
+    ASSERT_TRUE(report.ok) << report.text;
+    EXPECT_EQ(report.text,
+              "frame: 90 bytes\n"
+              "  header: length 90, port 1, sub-type 0 (management packet, handset to box)\n"
+              "  management packet: class 03, code 03 (3), AM id 0x00000102, sub-id 0x0003, "
+              "sequence 1122, "
+              "IPv4 checksum right\n"
+              "  decrypted marker A5 A5 5A 5A\n"
+              "  body (4 bytes): 00 00 00 00\n"
+              "  message: AM information request\n");
+
+    Bytes corrupted = frame;
+    corrupted[36] ^= 0xFF;
+    EXPECT_NE(describeFrame(corrupted).text.find("IPv4 checksum wrong (expected D0 90)"),
+              std::string::npos);
+}
+
+TEST_F(FrameDescriberTest, DescribesBoxMessageRepliesAsTheScreenShowsThem) {
+    AMInfoFields fields;
+    fields.host = "AM-1";
+    fields.ip = {10, 0, 0, 2};
+    fields.tpid1 = 33024;
+    fields.version = {"A1", "B2", "C3", "D4"};
+    const Bytes reply = wire::buildBoxMessageFrame(2, code::kAMInfoReply, amInfoBody(fields));
+    const FrameReport report = describeFrame(reply);
+    ASSERT_TRUE(report.ok) << report.text;
+    const std::string expectedTail =
+        "  reply: AM basic information\n"
+        "  | IP Address: 10.0.0.2\n  | TPID1: 33024\n  | TPID2: \n  | Pevlan: \n  | Cevlan: \n"
+        "  | Host Name: AM-1\n  | Port Name: \n  | Software Version Information: A1B2C3D4\n";
+    EXPECT_TRUE(report.text.starts_with(
+        "frame: 356 bytes\n  header: length 356, port 2, sub-type 1 (box message)\n"
+        "  box message: marker 0xABCD, code 4 (0x0004), length 336, CRC "))
+        << report.text;
+    EXPECT_TRUE(report.text.ends_with(expectedTail)) << report.text;
+
+    Bytes badCrc = wire::buildBoxMessageFrame(1, code::kSetDefaultKeyReply,
+                                              amfield::testing::resultBody(1, 0));
+    badCrc[19] ^= 1;
+    const FrameReport crcReport = describeFrame(badCrc);
+    ASSERT_TRUE(crcReport.ok);
+    EXPECT_NE(crcReport.text.find("NOT valid"), std::string::npos);
+    EXPECT_TRUE(crcReport.text.ends_with("  alert: 错误 / 还原缺省密钥的应答报文的CRC校验失败!\n"))
+        << crcReport.text;
+}
+
+TEST_F(FrameDescriberTest, DescribesInboundManagementRepliesAndBoxReports) {
+    wire::ManagementEnvelope envelope;
+    envelope.subType = wire::kSubTypeInboundManagement;
+    const auto header = wire::makeSecureHeader(0x03, code::kClearCfgReply, 0x102, 3, 77);
+    const Bytes reply =
+        *wire::buildEncryptedFrame(envelope, header, amfield::testing::resultBody(1, 4));
+    const FrameReport report = describeFrame(reply);
+    ASSERT_TRUE(report.ok);
+    EXPECT_TRUE(
+        report.text.ends_with("  body (8 bytes): 00 01 00 00 00 00 00 04\n"
+                              "  reply: restore factory result\n"
+                              "  alert: ERROR / Restore Factory Failure!\n"))
+        << report.text;
+
+    struct Row {
+        const char* name;
+        const char* hex;
+        const char* expectedTail;
+    };
+    const Row rows[] = {
+        {"AM state request", "EE EE 0C 00 01 00 01 01 00 00 00 00",
+         "(AM state request)\n  AM state request\n"},
+        {"AM state report", "EE EE 10 00 01 00 01 01 00 00 00 00 00 00 01 07",
+         "  AM state report: status 0 (valid)\n  PORT1: online\n  PORT2: offline\n  PORT3: "
+         "unchanged (7)\n"},
+        {"optical query", "EE EE 0C 00 01 02 01 03 00 00 00 00", "(optical-module query)\n"},
+    };
+    for (const Row& row : rows) {
+        const FrameReport r = describeFrame(*bytesFromHex(row.hex));
+        ASSERT_TRUE(r.ok) << row.name;
+        EXPECT_TRUE(r.text.ends_with(row.expectedTail)) << row.name << ":\n" << r.text;
+    }
+}
+
+TEST_F(FrameDescriberTest, SeveralFramesAndBadInput) {
+    const Bytes first = *MessageFormat::encodeAMInfoPacket(1, 1);
+    const Bytes second = MessageFormat::encodeAMStatePacket();
+    Bytes stream = first;
+    appendBytes(stream, second);
+    const auto reports = describeStream(stream);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[0].ok && reports[1].ok);
+
+    struct Row {
+        const char* name;
+        const char* hex;
+        int status;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"not hex", "EE EE ZZ", 2, "error: input is not hexadecimal"},
+        {"odd digits", "EEE", 2, "error: input is not hexadecimal"},
+        {"nothing", "   ", 2, "error: no bytes given"},
+        {"short header", "EE EE 0C", 1,
+         "error: at byte 0: 3 bytes left, a frame header needs 12\n"},
+        {"bad marker", "12 34 0C 00 01 00 01 01 00 00 00 00", 1,
+         "error: at byte 0: not a box frame (marker 12 34"},
+        {"length below 12", "EE EE 05 00 01 00 01 01 00 00 00 00", 1,
+         "frame length 5 is below the 12-byte header"},
+        {"truncated", "EE EE 18 00 01 01 01 01 00 00 00 00 AB CD", 1,
+         "truncated frame, header announces 24 bytes, only 14 given"},
+        {"short box message", "EE EE 0F 00 01 01 01 01 00 00 00 00 AB CD 00", 1,
+         "error: box message of 3 bytes, needs an 8-byte header"},
+        {"short management packet", "EE EE 0D 00 01 01 01 0B 00 00 00 00 00", 1,
+         "error: management packet of 1 bytes, needs at least 74"},
+        {"good then truncated", "EE EE 0C 00 01 00 01 01 00 00 00 00 EE EE", 1,
+         "error: at byte 12"},
+    };
+    for (const Row& row : rows) {
+        std::ostringstream out, err;
+        EXPECT_EQ(run(row.hex, out, err), row.status) << row.name;
+        const std::string error = err.str();
+        EXPECT_NE(error.find(row.error), std::string::npos) << row.name << ": " << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << row.name;
+    }
+}
+
+TEST_F(FrameDescriberTest, RandomAndCutFramesNeverCrash) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    const Bytes good = *MessageFormat::encodeDevicenamePacket(u"AM", 1, 0);
+    for (std::size_t n = 0; n <= good.size(); ++n) {
+        const Bytes cut(good.begin(), good.begin() + n);
+        for (const FrameReport& r : describeStream(cut))
+            EXPECT_FALSE(r.text.empty());
+    }
+    for (int round = 0; round < 500; ++round) {
+        // A valid header with a random sub-type, port and payload.
+        Bytes frame(12 + round % 200);
+        for (auto& b : frame)
+            b = static_cast<std::uint8_t>(byte(random));
+        frame[0] = frame[1] = 0xEE;
+        frame[2] = static_cast<std::uint8_t>(frame.size());
+        frame[3] = static_cast<std::uint8_t>(frame.size() >> 8);
+        const std::uint8_t subTypes[] = {0, 1, 3, 11, 5};
+        frame[7] = subTypes[round % 5];
+        if (round % 7 == 0)
+            frame[5] = 0;
+        const auto reports = describeStream(frame);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_FALSE(reports[0].text.empty());
+    }
+}
+
+}  // namespace
+}  // namespace amfield::decode

@@ -11,7 +11,8 @@ namespace amfield {
 namespace {
 
 AsioMainQueue::Duration secondsToDuration(double seconds) {
-    if (!(seconds > 0)) return AsioMainQueue::Duration::zero();
+    if (!(seconds > 0))
+        return AsioMainQueue::Duration::zero();
     // Clamp far-future intervals so the time point arithmetic cannot overflow (about 30 years).
     const double clamped = std::min(seconds, 1e9);
     return std::chrono::duration_cast<AsioMainQueue::Duration>(
@@ -25,7 +26,8 @@ constexpr auto kMinimumRepeatInterval = std::chrono::microseconds(100);
 
 // While scheduled, the pending wait holds the timer alive (the queue retains it, as a run loop
 // does); invalidate() cancels the wait and so lets it go.
-class AsioMainQueue::Timer final : public MainQueueTimer, public std::enable_shared_from_this<Timer> {
+class AsioMainQueue::Timer final : public MainQueueTimer,
+                                   public std::enable_shared_from_this<Timer> {
 public:
     Timer(asio::io_context& context, Duration interval, bool repeats, std::function<void()> action)
         : timer_(std::in_place, context),
@@ -36,16 +38,20 @@ public:
     void start() { arm(std::chrono::steady_clock::now() + interval_); }
 
     void fire() override {
-        if (!valid_) return;
+        if (!valid_)
+            return;
         runAction();
-        if (!repeats_) invalidate();
+        if (!repeats_)
+            invalidate();
     }
 
     void invalidate() override {
-        if (!valid_) return;
+        if (!valid_)
+            return;
         valid_ = false;
         action_.reset();
-        if (timer_) timer_->cancel();
+        if (timer_)
+            timer_->cancel();
     }
 
     bool isValid() const override { return valid_; }
@@ -60,12 +66,14 @@ private:
     void arm(std::chrono::steady_clock::time_point when) {
         timer_->expires_at(when);
         timer_->async_wait([self = shared_from_this()](const asio::error_code& error) {
-            if (!error) self->expired();
+            if (!error)
+                self->expired();
         });
     }
 
     void expired() {
-        if (!valid_) return;
+        if (!valid_)
+            return;
         if (repeats_) {
             // Keep the cadence: the next run is one interval after the scheduled one, skipping
             // whole intervals that have already passed.
@@ -80,14 +88,16 @@ private:
         } else {
             auto action = std::move(action_);
             valid_ = false;
-            if (action && *action) (*action)();
+            if (action && *action)
+                (*action)();
         }
     }
 
     void runAction() {
         // A local reference keeps the action alive if it invalidates its own timer.
         auto action = action_;
-        if (action && *action) (*action)();
+        if (action && *action)
+            (*action)();
     }
 
     std::optional<asio::steady_timer> timer_;
@@ -101,7 +111,8 @@ AsioMainQueue::AsioMainQueue() : keepRunning_(asio::make_work_guard(context_)) {
 
 AsioMainQueue::~AsioMainQueue() {
     for (auto& weak : timers_) {
-        if (auto timer = weak.lock()) timer->detach();
+        if (auto timer = weak.lock())
+            timer->detach();
     }
 }
 
@@ -124,7 +135,8 @@ std::shared_ptr<MainQueueTimer> AsioMainQueue::scheduleOnce(double delaySeconds,
 std::shared_ptr<MainQueueTimer> AsioMainQueue::schedule(double seconds, bool repeats,
                                                         std::function<void()> action) {
     std::erase_if(timers_, [](const std::weak_ptr<Timer>& weak) { return weak.expired(); });
-    auto timer = std::make_shared<Timer>(context_, secondsToDuration(seconds), repeats, std::move(action));
+    auto timer =
+        std::make_shared<Timer>(context_, secondsToDuration(seconds), repeats, std::move(action));
     timer->start();
     timers_.push_back(timer);
     return timer;
@@ -144,12 +156,15 @@ bool AsioMainQueue::runUntil(const std::function<bool()>& predicate, Duration ti
     context_.restart();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!predicate()) {
-        if (context_.stopped() || std::chrono::steady_clock::now() >= deadline) return predicate();
+        if (context_.stopped() || std::chrono::steady_clock::now() >= deadline)
+            return predicate();
         context_.run_one_until(deadline);
     }
     return true;
 }
 
-void AsioMainQueue::stop() { context_.stop(); }
+void AsioMainQueue::stop() {
+    context_.stop();
+}
 
 }  // namespace amfield

@@ -46,11 +46,13 @@ public:
 
 private:
     class Timer;
-    std::shared_ptr<MainQueueTimer> schedule(double seconds, bool repeats, std::function<void()> action);
+    std::shared_ptr<MainQueueTimer> schedule(double seconds, bool repeats,
+                                             std::function<void()> action);
 
     asio::io_context context_;
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning_;
-    std::vector<std::weak_ptr<Timer>> timers_;  // main queue only; to invalidate them on destruction
+    std::vector<std::weak_ptr<Timer>>
+        timers_;  // main queue only; to invalidate them on destruction
 };
 
 }  // namespace amfield

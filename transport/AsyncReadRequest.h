@@ -13,7 +13,9 @@ struct AsyncReadRequest {
     AsyncReadRequest(std::size_t length, double timeoutSeconds, long readTag)
         : buffer(length), readLength(length), timeout(timeoutSeconds), tag(readTag) {}
 
-    std::span<std::uint8_t> unfilled() { return {buffer.data() + bytesDone, readLength - bytesDone}; }
+    std::span<std::uint8_t> unfilled() {
+        return {buffer.data() + bytesDone, readLength - bytesDone};
+    }
     bool complete() const { return bytesDone == readLength; }
 
     Bytes buffer;

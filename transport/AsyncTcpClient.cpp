@@ -55,7 +55,8 @@ constexpr std::size_t kReadAheadLimit = 64 * 1024;
 const char* descriptionForCode(int code) {
     switch (code) {
         case kBadParamError:
-            return "Invalid host parameter (nil or \"\"). Should be a domain name or IP address string.";
+            return "Invalid host parameter (nil or \"\"). Should be a domain name or IP address "
+                   "string.";
         case kConnectTimeoutError:
             return "Attempt to connect to host timed out";
         case kReadTimeoutError:
@@ -74,7 +75,8 @@ const char* descriptionForCode(int code) {
 }
 
 TcpError clientError(int code, std::string description = {}) {
-    if (description.empty()) description = descriptionForCode(code);
+    if (description.empty())
+        description = descriptionForCode(code);
     return TcpError{kAsyncTcpClientErrorDomain, code, std::move(description), {}};
 }
 
@@ -85,10 +87,14 @@ TcpError posixError(int errorNumber, const char* failureReason) {
     return TcpError{kPosixErrorDomain, errorNumber, description, failureReason};
 }
 
-TcpError resolverError(int gaiCode) { return TcpError{kNetDBErrorDomain, gaiCode, gai_strerror(gaiCode), {}}; }
+TcpError resolverError(int gaiCode) {
+    return TcpError{kNetDBErrorDomain, gaiCode, gai_strerror(gaiCode), {}};
+}
 
 // "No usable address" is reported as resolver code 4, described as a non-recoverable failure.
-TcpError noUsableAddressError() { return TcpError{kNetDBErrorDomain, 4, gai_strerror(EAI_FAIL), {}}; }
+TcpError noUsableAddressError() {
+    return TcpError{kNetDBErrorDomain, 4, gai_strerror(EAI_FAIL), {}};
+}
 
 struct ResolvedAddresses {
     std::optional<sockaddr_in> v4;
@@ -116,10 +122,12 @@ Resolution resolve(const std::string& host, std::uint16_t port, bool numericOnly
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    if (numericOnly) hints.ai_flags = AI_NUMERICHOST;
+    if (numericOnly)
+        hints.ai_flags = AI_NUMERICHOST;
     addrinfo* list = nullptr;
     const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (status != 0) return status;
+    if (status != 0)
+        return status;
     ResolvedAddresses found;
     for (addrinfo* entry = list; entry; entry = entry->ai_next) {
         if (entry->ai_family == AF_INET && !found.v4 && entry->ai_addrlen >= sizeof(sockaddr_in)) {
@@ -136,9 +144,11 @@ Resolution resolve(const std::string& host, std::uint16_t port, bool numericOnly
 std::string numericHost(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = {};
     if (address->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
+                  sizeof text);
     } else {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
+                  sizeof text);
     }
     return text;
 }
@@ -178,7 +188,8 @@ public:
         }
         keepRunning_.reset();
         context_.stop();
-        if (worker_.joinable()) worker_.join();
+        if (worker_.joinable())
+            worker_.join();
     }
 
     void setDelegate(std::weak_ptr<AsyncTcpClientDelegate> delegate) {
@@ -199,27 +210,33 @@ public:
     bool ipv6Disabled_ = false;
     bool preferIPv6_ = false;
 
-    bool connectToHost(const std::string& host, std::uint16_t port, double timeoutSeconds, TcpError* error);
+    bool connectToHost(const std::string& host, std::uint16_t port, double timeoutSeconds,
+                       TcpError* error);
 
     void readDataToLength(std::size_t length, double timeoutSeconds, long tag) {
-        if (length == 0) return;
+        if (length == 0)
+            return;
         std::lock_guard lock(mutex_);
-        if (!(flags_ & kStarted)) return;
+        if (!(flags_ & kStarted))
+            return;
         readQueue_.emplace_back(length, timeoutSeconds, tag);
         serveReads();
     }
 
     void writeData(Bytes data, double timeoutSeconds, long tag) {
-        if (data.empty()) return;
+        if (data.empty())
+            return;
         std::lock_guard lock(mutex_);
-        if (!(flags_ & kStarted)) return;
+        if (!(flags_ & kStarted))
+            return;
         writeQueue_.emplace_back(std::move(data), timeoutSeconds, tag);
         serveWrites();
     }
 
     void disconnect() {
         std::lock_guard lock(mutex_);
-        if (flags_ & kStarted) closeWithError(std::nullopt);
+        if (flags_ & kStarted)
+            closeWithError(std::nullopt);
     }
 
 private:
@@ -228,16 +245,20 @@ private:
     // Posts `call(delegate, client)` to the delegate queue, bound to the delegate current now.
     template <typename Call>
     void postCallback(Call call) {
-        if (!delegateQueue_) return;
+        if (!delegateQueue_)
+            return;
         delegateQueue_->post([delegate = delegate_, alive = ownerAlive_, client = owner_,
                               call = std::move(call)]() mutable {
-            if (!alive->load(std::memory_order_acquire)) return;
-            if (auto target = delegate.lock()) call(*target, client);
+            if (!alive->load(std::memory_order_acquire))
+                return;
+            if (auto target = delegate.lock())
+                call(*target, client);
         });
     }
 
     void startResolution(const std::string& host, std::uint16_t port, std::uint64_t attempt);
-    void resolved(std::uint64_t attempt, const std::string& host, std::uint16_t port, const Resolution& result);
+    void resolved(std::uint64_t attempt, const std::string& host, std::uint16_t port,
+                  const Resolution& result);
     void connectTo(const sockaddr* address, socklen_t length, std::uint64_t attempt);
     void connectFinished(std::uint64_t attempt);
     void didConnect();
@@ -246,9 +267,11 @@ private:
         connectTimerActive_ = true;
         connectTimer_.expires_after(secondsToDuration(seconds));
         connectTimer_.async_wait([this, attempt](const asio::error_code& error) {
-            if (error) return;
+            if (error)
+                return;
             std::lock_guard lock(mutex_);
-            if (attempt != stateIndex_ || !connectTimerActive_) return;
+            if (attempt != stateIndex_ || !connectTimerActive_)
+                return;
             endConnectTimer();
             closeWithError(clientError(kConnectTimeoutError));
         });
@@ -266,14 +289,18 @@ private:
     void startRequestTimer(asio::steady_timer& timer, std::uint64_t& generation, double seconds,
                            void (Core::*timedOut)()) {
         ++generation;
-        if (seconds < 0) return;
+        if (seconds < 0)
+            return;
         timer.expires_after(secondsToDuration(seconds));
-        timer.async_wait([this, &generation, expected = generation, timedOut](const asio::error_code& error) {
-            if (error) return;
-            std::lock_guard lock(mutex_);
-            if (generation != expected) return;
-            (this->*timedOut)();
-        });
+        timer.async_wait(
+            [this, &generation, expected = generation, timedOut](const asio::error_code& error) {
+                if (error)
+                    return;
+                std::lock_guard lock(mutex_);
+                if (generation != expected)
+                    return;
+                (this->*timedOut)();
+            });
     }
 
     static void cancelRequestTimer(asio::steady_timer& timer, std::uint64_t& generation) {
@@ -305,7 +332,8 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning_;
     std::thread worker_;
     std::mutex mutex_;
-    const std::shared_ptr<std::atomic<bool>> ownerAlive_ = std::make_shared<std::atomic<bool>>(true);
+    const std::shared_ptr<std::atomic<bool>> ownerAlive_ =
+        std::make_shared<std::atomic<bool>>(true);
     AsyncTcpClient* const owner_;
 
     // Guarded by mutex_.
@@ -333,18 +361,21 @@ private:
 bool AsyncTcpClient::Core::connectToHost(const std::string& host, std::uint16_t port,
                                          double timeoutSeconds, TcpError* error) {
     auto refuse = [error](TcpError refusal) {
-        if (error) *error = std::move(refusal);
+        if (error)
+            *error = std::move(refusal);
         return false;
     };
-    if (host.empty()) return refuse(clientError(kBadParamError));
+    if (host.empty())
+        return refuse(clientError(kBadParamError));
     std::lock_guard lock(mutex_);
     if (delegate_.expired()) {
-        return refuse(clientError(kBadConfigError,
-                                  "Attempting to connect without a delegate. Set a delegate first."));
+        return refuse(clientError(
+            kBadConfigError, "Attempting to connect without a delegate. Set a delegate first."));
     }
     if (!delegateQueue_) {
-        return refuse(clientError(kBadConfigError,
-                                  "Attempting to connect without a delegate queue. Set a delegate queue first."));
+        return refuse(clientError(
+            kBadConfigError,
+            "Attempting to connect without a delegate queue. Set a delegate queue first."));
     }
     if (flags_ & kStarted) {
         return refuse(clientError(
@@ -361,7 +392,8 @@ bool AsyncTcpClient::Core::connectToHost(const std::string& host, std::uint16_t 
     flags_ |= kStarted;
     const std::uint64_t attempt = stateIndex_;
     startResolution(host, port, attempt);
-    if (timeoutSeconds >= 0) startConnectTimer(timeoutSeconds, attempt);
+    if (timeoutSeconds >= 0)
+        startConnectTimer(timeoutSeconds, attempt);
     return true;
 }
 
@@ -393,17 +425,20 @@ void AsyncTcpClient::Core::startResolution(const std::string& host, std::uint16_
     });
 }
 
-void AsyncTcpClient::Core::resolved(std::uint64_t attempt, const std::string& host, std::uint16_t port,
-                                    const Resolution& result) {
-    if (attempt != stateIndex_) return;  // a later attempt or a close has superseded this one
+void AsyncTcpClient::Core::resolved(std::uint64_t attempt, const std::string& host,
+                                    std::uint16_t port, const Resolution& result) {
+    if (attempt != stateIndex_)
+        return;  // a later attempt or a close has superseded this one
     if (const int* failure = std::get_if<int>(&result)) {
         endConnectTimer();
         closeWithError(resolverError(*failure));
         return;
     }
     ResolvedAddresses addresses = std::get<ResolvedAddresses>(result);
-    if (ipv4Disabled_) addresses.v4.reset();
-    if (ipv6Disabled_) addresses.v6.reset();
+    if (ipv4Disabled_)
+        addresses.v4.reset();
+    if (ipv6Disabled_)
+        addresses.v6.reset();
     if (addresses.v4 && !(preferIPv6_ && addresses.v6)) {
         connectTo(reinterpret_cast<const sockaddr*>(&*addresses.v4), sizeof(sockaddr_in), attempt);
     } else if (addresses.v6) {
@@ -414,7 +449,8 @@ void AsyncTcpClient::Core::resolved(std::uint64_t attempt, const std::string& ho
     }
 }
 
-void AsyncTcpClient::Core::connectTo(const sockaddr* address, socklen_t length, std::uint64_t attempt) {
+void AsyncTcpClient::Core::connectTo(const sockaddr* address, socklen_t length,
+                                     std::uint64_t attempt) {
     const int family = address->sa_family;
     // Created non-blocking: the connect runs asynchronously on the worker's reactor.
     const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -444,12 +480,14 @@ void AsyncTcpClient::Core::connectTo(const sockaddr* address, socklen_t length, 
         closeWithError(posixError(errno, "Error in connect() function"));
         return;
     }
-    socket_->async_wait(asio::ip::tcp::socket::wait_write,
-                        [this, attempt, generation = socketGeneration_](const asio::error_code& error) {
-                            std::lock_guard lock(mutex_);
-                            if (error || generation != socketGeneration_ || attempt != stateIndex_) return;
-                            connectFinished(attempt);
-                        });
+    socket_->async_wait(
+        asio::ip::tcp::socket::wait_write,
+        [this, attempt, generation = socketGeneration_](const asio::error_code& error) {
+            std::lock_guard lock(mutex_);
+            if (error || generation != socketGeneration_ || attempt != stateIndex_)
+                return;
+            connectFinished(attempt);
+        });
 }
 
 void AsyncTcpClient::Core::connectFinished(std::uint64_t attempt) {
@@ -474,34 +512,40 @@ void AsyncTcpClient::Core::didConnect() {
     std::uint16_t port = 0;
     if (::getpeername(socket_->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
         host = numericHost(reinterpret_cast<const sockaddr*>(&peer));
-        port = ntohs(peer.ss_family == AF_INET ? reinterpret_cast<const sockaddr_in*>(&peer)->sin_port
-                                               : reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+        port = ntohs(peer.ss_family == AF_INET
+                         ? reinterpret_cast<const sockaddr_in*>(&peer)->sin_port
+                         : reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
     }
-    postCallback([host = std::move(host), port](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
-        delegate.socketDidConnectToHost(client, host, port);
-    });
+    postCallback(
+        [host = std::move(host), port](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
+            delegate.socketDidConnectToHost(client, host, port);
+        });
     // Watch for input from now on, read or no read, so that the end of the stream is noticed.
     serveReads();
-    if (flags_ & kConnected) serveWrites();
+    if (flags_ & kConnected)
+        serveWrites();
 }
 
 void AsyncTcpClient::Core::serveReads() {
     while (flags_ & kConnected) {
         if (!currentRead_) {
-            if (readQueue_.empty()) break;
+            if (readQueue_.empty())
+                break;
             currentRead_.emplace(std::move(readQueue_.front()));
             readQueue_.pop_front();
-            startRequestTimer(readTimer_, readTimerGeneration_, currentRead_->timeout, &Core::readTimedOut);
+            startRequestTimer(readTimer_, readTimerGeneration_, currentRead_->timeout,
+                              &Core::readTimedOut);
         }
         AsyncReadRequest& read = *currentRead_;
         read.bytesDone += preBuffer_.read(read.unfilled());
         if (!read.complete()) {
-            if (receive(&read) != Receive::progress) return;
+            if (receive(&read) != Receive::progress)
+                return;
             continue;
         }
         cancelRequestTimer(readTimer_, readTimerGeneration_);
-        postCallback([data = std::move(read.buffer), tag = read.tag](AsyncTcpClientDelegate& delegate,
-                                                                     AsyncTcpClient* client) {
+        postCallback([data = std::move(read.buffer), tag = read.tag](
+                         AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
             delegate.socketDidReadData(client, data, tag);
         });
         currentRead_.reset();
@@ -517,7 +561,8 @@ void AsyncTcpClient::Core::serveReads() {
 // pre-buffer holds nothing that `read` could take.
 AsyncTcpClient::Core::Receive AsyncTcpClient::Core::receive(AsyncReadRequest* read) {
     if (flags_ & kEndOfStream) {
-        if (preBuffer_.empty()) closeWithError(clientError(kClosedError));
+        if (preBuffer_.empty())
+            closeWithError(clientError(kClosedError));
         return preBuffer_.empty() ? Receive::closed : Receive::waiting;
     }
     iovec parts[2];
@@ -529,12 +574,15 @@ AsyncTcpClient::Core::Receive AsyncTcpClient::Core::receive(AsyncReadRequest* re
         parts[partCount++] = iovec{unfilled.data(), unfilled.size()};
     }
     auto spare = preBuffer_.prepareSpace(kReadAheadLimit);
-    if (!spare.empty()) parts[partCount++] = iovec{spare.data(), spare.size()};
-    if (partCount == 0) return Receive::waiting;  // pre-buffer full: resumes once reads drain it
+    if (!spare.empty())
+        parts[partCount++] = iovec{spare.data(), spare.size()};
+    if (partCount == 0)
+        return Receive::waiting;  // pre-buffer full: resumes once reads drain it
     const ssize_t got = ::readv(socket_->native_handle(), parts, partCount);
     if (got > 0) {
         const std::size_t intoRead = std::min<std::size_t>(static_cast<std::size_t>(got), wanted);
-        if (read) read->bytesDone += intoRead;
+        if (read)
+            read->bytesDone += intoRead;
         preBuffer_.commit(static_cast<std::size_t>(got) - intoRead);
         return Receive::progress;
     }
@@ -546,7 +594,8 @@ AsyncTcpClient::Core::Receive AsyncTcpClient::Core::receive(AsyncReadRequest* re
         }
         return Receive::waiting;
     }
-    if (errno == EINTR) return Receive::progress;
+    if (errno == EINTR)
+        return Receive::progress;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
         armReadWatch();
         return Receive::waiting;
@@ -556,21 +605,25 @@ AsyncTcpClient::Core::Receive AsyncTcpClient::Core::receive(AsyncReadRequest* re
 }
 
 void AsyncTcpClient::Core::armReadWatch() {
-    if (readWatchArmed_) return;
+    if (readWatchArmed_)
+        return;
     readWatchArmed_ = true;
     socket_->async_wait(asio::ip::tcp::socket::wait_read,
                         [this, generation = socketGeneration_](const asio::error_code& error) {
                             std::lock_guard lock(mutex_);
-                            if (generation != socketGeneration_) return;
+                            if (generation != socketGeneration_)
+                                return;
                             readWatchArmed_ = false;
-                            if (!error) serveReads();
+                            if (!error)
+                                serveReads();
                         });
 }
 
 void AsyncTcpClient::Core::serveWrites() {
     while (flags_ & kConnected) {
         if (!currentWrite_) {
-            if (writeQueue_.empty()) return;
+            if (writeQueue_.empty())
+                return;
             currentWrite_.emplace(std::move(writeQueue_.front()));
             writeQueue_.pop_front();
             startRequestTimer(writeTimer_, writeTimerGeneration_, currentWrite_->timeout,
@@ -599,14 +652,17 @@ void AsyncTcpClient::Core::serveWrites() {
 }
 
 void AsyncTcpClient::Core::armWriteWatch() {
-    if (writeWatchArmed_) return;
+    if (writeWatchArmed_)
+        return;
     writeWatchArmed_ = true;
     socket_->async_wait(asio::ip::tcp::socket::wait_write,
                         [this, generation = socketGeneration_](const asio::error_code& error) {
                             std::lock_guard lock(mutex_);
-                            if (generation != socketGeneration_) return;
+                            if (generation != socketGeneration_)
+                                return;
                             writeWatchArmed_ = false;
-                            if (!error) serveWrites();
+                            if (!error)
+                                serveWrites();
                         });
 }
 
@@ -632,33 +688,39 @@ void AsyncTcpClient::Core::closeWithError(std::optional<TcpError> error, bool ow
     readWatchArmed_ = writeWatchArmed_ = false;
     const bool wasStarted = flags_ & kStarted;
     flags_ = 0;
-    if (!wasStarted || !delegateQueue_) return;
+    if (!wasStarted || !delegateQueue_)
+        return;
     if (ownerGone) {
         // The client is being destroyed: the delegate current now hears of it once, without a
         // client reference, and nothing after that.
         delegateQueue_->post([delegate = delegate_] {
-            if (auto target = delegate.lock()) target->socketDidDisconnect(nullptr, std::nullopt);
+            if (auto target = delegate.lock())
+                target->socketDidDisconnect(nullptr, std::nullopt);
         });
         return;
     }
-    postCallback([error = std::move(error)](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
-        delegate.socketDidDisconnect(client, error);
-    });
+    postCallback(
+        [error = std::move(error)](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
+            delegate.socketDidDisconnect(client, error);
+        });
 }
 
-AsyncTcpClient::AsyncTcpClient(std::weak_ptr<AsyncTcpClientDelegate> delegate, MainQueue* delegateQueue)
+AsyncTcpClient::AsyncTcpClient(std::weak_ptr<AsyncTcpClientDelegate> delegate,
+                               MainQueue* delegateQueue)
     : core_(std::make_shared<Core>(this, std::move(delegate), delegateQueue)) {
     core_->startWorker();
 }
 
-AsyncTcpClient::~AsyncTcpClient() { core_->destroy(); }
+AsyncTcpClient::~AsyncTcpClient() {
+    core_->destroy();
+}
 
 void AsyncTcpClient::setDelegate(std::weak_ptr<AsyncTcpClientDelegate> delegate) {
     core_->setDelegate(std::move(delegate));
 }
 
-bool AsyncTcpClient::connectToHost(const std::string& host, std::uint16_t port, double timeoutSeconds,
-                                   TcpError* error) {
+bool AsyncTcpClient::connectToHost(const std::string& host, std::uint16_t port,
+                                   double timeoutSeconds, TcpError* error) {
     return core_->connectToHost(host, port, timeoutSeconds, error);
 }
 
@@ -670,12 +732,22 @@ void AsyncTcpClient::writeData(Bytes data, double timeoutSeconds, long tag) {
     core_->writeData(std::move(data), timeoutSeconds, tag);
 }
 
-void AsyncTcpClient::disconnect() { core_->disconnect(); }
+void AsyncTcpClient::disconnect() {
+    core_->disconnect();
+}
 
-void AsyncTcpClient::setIPv4Enabled(bool enabled) { core_->setConfig(&core_->ipv4Disabled_, !enabled); }
-void AsyncTcpClient::setIPv6Enabled(bool enabled) { core_->setConfig(&core_->ipv6Disabled_, !enabled); }
-void AsyncTcpClient::setPreferIPv6(bool prefer) { core_->setConfig(&core_->preferIPv6_, prefer); }
+void AsyncTcpClient::setIPv4Enabled(bool enabled) {
+    core_->setConfig(&core_->ipv4Disabled_, !enabled);
+}
+void AsyncTcpClient::setIPv6Enabled(bool enabled) {
+    core_->setConfig(&core_->ipv6Disabled_, !enabled);
+}
+void AsyncTcpClient::setPreferIPv6(bool prefer) {
+    core_->setConfig(&core_->preferIPv6_, prefer);
+}
 
-void AsyncTcpClient::setDelegateQueue(MainQueue* queue) { core_->setDelegateQueue(queue); }
+void AsyncTcpClient::setDelegateQueue(MainQueue* queue) {
+    core_->setDelegateQueue(queue);
+}
 
 }  // namespace amfield

@@ -44,7 +44,8 @@ class AsyncTcpClient;
 class AsyncTcpClientDelegate {
 public:
     virtual ~AsyncTcpClientDelegate() = default;
-    virtual void socketDidConnectToHost(AsyncTcpClient* sock, const std::string& host, std::uint16_t port) {}
+    virtual void socketDidConnectToHost(AsyncTcpClient* sock, const std::string& host,
+                                        std::uint16_t port) {}
     virtual void socketDidReadData(AsyncTcpClient* sock, const Bytes& data, long tag) {}
     virtual void socketDidWriteDataWithTag(AsyncTcpClient* sock, long tag) {}
     // `error` is nothing for a requested disconnect.

@@ -9,16 +9,19 @@ AsyncTcpClientPreBuffer::AsyncTcpClientPreBuffer() : storage_(kInitialCapacity) 
 
 std::size_t AsyncTcpClientPreBuffer::read(std::span<std::uint8_t> out) {
     const std::size_t count = std::min(out.size(), availableBytes());
-    if (count == 0) return 0;
+    if (count == 0)
+        return 0;
     std::memcpy(out.data(), storage_.data() + readOffset_, count);
     readOffset_ += count;
-    if (readOffset_ == writeOffset_) readOffset_ = writeOffset_ = 0;
+    if (readOffset_ == writeOffset_)
+        readOffset_ = writeOffset_ = 0;
     return count;
 }
 
 std::span<std::uint8_t> AsyncTcpClientPreBuffer::prepareSpace(std::size_t limit) {
     const std::size_t held = availableBytes();
-    if (held >= limit) return {};
+    if (held >= limit)
+        return {};
     if (writeOffset_ == storage_.size() && readOffset_ > 0) {
         std::memmove(storage_.data(), storage_.data() + readOffset_, held);
         readOffset_ = 0;

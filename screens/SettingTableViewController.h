@@ -1,7 +1,9 @@
-// The settings menu: "Help" and "About".
+// The settings menu: "Help" and "About", each opening its page. Passive: it never takes the
+// transport's callbacks.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "screens/AppEnvironment.h"
 #include "ui/ViewController.h"
@@ -11,9 +13,19 @@ namespace amfield {
 class SettingTableViewController : public ViewController {
 public:
     static constexpr const char* kKind = "SettingTableViewController";
+    static constexpr const char* kHelpRowId = "helpRow";
+    static constexpr const char* kAboutRowId = "aboutRow";
 
     static std::shared_ptr<SettingTableViewController> create(AppEnvironment& env);
     explicit SettingTableViewController(AppEnvironment& env);
+
+    void viewDidLoad() override;
+    // tableView:didSelectRowAtIndexPath:: row 0 pushes the help page, row 1 the about page.
+    void rowSelected(int row) override;
+    // A row pressed by its id, as the recording interface presses elements.
+    void buttonPressed(const std::string& id) override;
+
+    static constexpr int numberOfRowsInSection(int) { return 2; }
 
 private:
     AppEnvironment& env_;

@@ -1,0 +1,488 @@
+#include "screens/AMBurningViewController.h"
+
+#include "screens/ScreenElements.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+#include "protocol/MessageFormat.h"
+#include "screens/BurnFormValidation.h"
+#include "screens/SettingTableViewController.h"
+
+namespace amfield {
+namespace {
+
+constexpr const char* kErrorTitle = "错误";
+constexpr const char* kFormErrorTitle = "错误!";
+
+constexpr const char* kIpField = "ipAddrTextField";
+constexpr const char* kTpid1Field = "tpid1TextField";
+constexpr const char* kTpid2Field = "tpid2TextField";
+constexpr const char* kPevlanField = "pevlanTextField";
+constexpr const char* kCevlanField = "cevlanTextField";
+constexpr const char* kDevNameField = "devNameTextView";
+constexpr const char* kPortNameField = "portNameTextView";
+
+constexpr std::size_t kDevNameLimit = 63;   // UTF-16 code units
+constexpr std::size_t kPortNameLimit = 31;  // UTF-16 code units
+constexpr std::uint32_t kTpidMax = 65535;
+constexpr std::uint64_t kVlanMax = 4094;
+
+// The AM reports each name as the bytes of its field up to the first zero; the handset sent the
+// low 8 bits of each UTF-16 code unit. The name was kept when the bytes, each taken as one code
+// unit, are exactly the typed text.
+bool nameKept(const Bytes& reported, const std::string& typed) {
+    const std::u16string units = utf16FromUtf8(typed);
+    if (units.size() != reported.size())
+        return false;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i] != reported[i])
+            return false;
+    }
+    return true;
+}
+
+// A name sent empty: the AM may report it empty or as the text "0".
+bool nameIsEmptyValue(const Bytes& reported) {
+    return reported.empty() || (reported.size() == 1 && reported[0] == '0');
+}
+
+std::uint32_t addressValue(const std::array<std::uint8_t, 4>& ip) {
+    return (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
+           (std::uint32_t{ip[2]} << 8) | std::uint32_t{ip[3]};
+}
+
+}  // namespace
+
+std::shared_ptr<AMBurningViewController> AMBurningViewController::create(AppEnvironment& env) {
+    auto screen = std::make_shared<AMBurningViewController>(env);
+    screen->becomeSocketDelegate();
+    return screen;
+}
+
+AMBurningViewController::AMBurningViewController(AppEnvironment& env)
+    : DelegateScreen(kKind, env) {}
+
+void AMBurningViewController::viewDidLoad() {
+    ScreenModel& v = view();
+    v.setTitle("Burn");
+    v.rightBarButtonTitle = "Setting";
+    v.backgroundImage = "bg.png";
+    v.add(makeElement("navBarLabel", ElementKind::Label));
+    v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
+    struct Field {
+        const char* id;
+        const char* caption;
+    };
+    constexpr Field kNumberFields[] = {{kIpField, "IP Address"},
+                                       {kTpid1Field, "TPID1"},
+                                       {kTpid2Field, "TPID2"},
+                                       {kPevlanField, "Pevlan"},
+                                       {kCevlanField, "Cevlan"}};
+    for (const Field& f : kNumberFields) {
+        Element field = makeElement(f.id, ElementKind::TextField);
+        field.inputHint = InputHint::NumbersAndPunctuation;
+        field.placeholder = f.caption;
+        v.add(field);
+    }
+    constexpr Field kNameFields[] = {{kDevNameField, "Device Name"}, {kPortNameField, "Port Name"}};
+    for (const Field& f : kNameFields) {
+        Element area = makeElement(f.id, ElementKind::TextArea);
+        area.borderColour = Rgb{215, 215, 215};
+        area.borderWidth = 0.6;
+        area.cornerRadius = 6;
+        area.placeholder = f.caption;
+        v.add(area);
+    }
+    v.add(makeElement("burningButton", ElementKind::Button, "Burn"));
+}
+
+void AMBurningViewController::viewWillAppear(bool) {
+    view().setText("AMTitleLabel", AMTitle);
+    updateFonts();
+    becomeSocketDelegate();
+    isBurned = false;
+    Singleton& s = Singleton::sharedInstance();
+    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
+    if (!s.AM(port)) {
+        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
+        return;
+    }
+    if (*s.AM(port) == kPortOffline) {
+        UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
+        return;
+    }
+    s.write(MessageFormat::encodeAMInfoPacket(port, channelType()), -1, kBodyTag);
+}
+
+void AMBurningViewController::updateFonts() {
+    view().setBodyFont({"AMTitleLabel", "burningButton", "navBarLabel"});
+}
+
+void AMBurningViewController::buttonPressed(const std::string& id) {
+    if (id == "burningButton")
+        burningAM();
+}
+
+void AMBurningViewController::doSetting() {
+    ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
+}
+
+int AMBurningViewController::channelType() {
+    return Singleton::sharedInstance().channelType(static_cast<int>(AMNumber));
+}
+
+// ---- The form ----
+
+bool AMBurningViewController::rejectField(const char* fieldId, const std::string& message) {
+    hideProgress();
+    UtilWB::showAlertWithTitle(ui(), kFormErrorTitle, message);
+    view().becomeFirstResponder(fieldId);
+    return false;
+}
+
+bool AMBurningViewController::burningTextCheck() {
+    const ScreenModel& v = view();
+
+    ipAddrText = v.text(kIpField);
+    if (ipAddrText.empty()) {
+        ipAdd = 0;
+    } else {
+        const auto address = ipv4AddressOf(ipAddrText);
+        if (!address)
+            return rejectField(kIpField, "IP地址校验失败");
+        ipAdd = *address;
+    }
+
+    struct TpidItem {
+        const char* fieldId;
+        std::string& text;
+        std::uint32_t& value;
+        const char* name;
+    };
+    for (const TpidItem& item : {TpidItem{kTpid1Field, tpid1Text, tpid1, "VLANTYPE1"},
+                                 TpidItem{kTpid2Field, tpid2Text, tpid2, "VLANTYPE2"}}) {
+        item.text = v.text(item.fieldId);
+        if (item.text.empty()) {
+            item.value = 0;
+            continue;
+        }
+        if (!isPureInt(item.text))
+            return rejectField(item.fieldId, std::string(item.name) + "含非法字符，请输入纯数字！");
+        // Compared as unsigned: a negative number is out of range.
+        const auto number = static_cast<std::uint32_t>(saturatingInt32(item.text));
+        if (number > kTpidMax)
+            return rejectField(item.fieldId, std::string(item.name) + "长度为2bytes");
+        item.value = number;
+    }
+
+    struct VlanItem {
+        const char* fieldId;
+        std::string& text;
+        std::uint32_t& value;
+        const char* name;
+    };
+    for (const VlanItem& item : {VlanItem{kPevlanField, pevlanText, pevlan, "Pevlan"},
+                                 VlanItem{kCevlanField, cevlanText, cevlan, "Cevlan"}}) {
+        item.text = v.text(item.fieldId);
+        if (item.text.empty()) {
+            item.value = 0;
+            continue;
+        }
+        if (!isPureInt(item.text))
+            return rejectField(item.fieldId, std::string(item.name) + "含非法字符，请输入纯数字！");
+        const auto number = static_cast<std::uint64_t>(saturatingInt64(item.text));
+        if (number > kVlanMax)
+            return rejectField(item.fieldId, std::string(item.name) + "的范围是1~4094");
+        item.value = static_cast<std::uint32_t>(number);
+    }
+
+    devText = v.text(kDevNameField);
+    if (utf16FromUtf8(devText).size() > kDevNameLimit)
+        return rejectField(kDevNameField, "宿主设备名称不能超过63个字符");
+    portText = v.text(kPortNameField);
+    if (utf16FromUtf8(portText).size() > kPortNameLimit)
+        return rejectField(kPortNameField, "端口名称不能超过31个字符");
+    return true;
+}
+
+bool AMBurningViewController::formIsEmpty() const {
+    return ipAddrText.empty() && tpid1Text.empty() && tpid2Text.empty() && pevlanText.empty() &&
+           cevlanText.empty() && devText.empty() && portText.empty();
+}
+
+// ---- Burning ----
+
+void AMBurningViewController::burningAM() {
+    Singleton& s = Singleton::sharedInstance();
+    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
+    if (!s.AM(port) || *s.AM(port) == kPortOffline) {
+        hideProgress();
+        UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
+        return;
+    }
+    if (!burningTextCheck())
+        return;
+    becomeSocketDelegate();
+    expectedLength = kBurnItemCount;
+    currentLength = 0;
+
+    allSendData.clear();
+    const int type = channelType();
+    const std::optional<Bytes> frames[] = {
+        MessageFormat::encodeIPPacket(ipAdd, port, type),
+        MessageFormat::encodeVLANTYPE1Packet(tpid1, port, type),
+        MessageFormat::encodeVLANTYPE2Packet(tpid2, port, type),
+        MessageFormat::encodePevlanPacket(pevlan, port, type),
+        MessageFormat::encodeCevlanPacket(cevlan, port, type),
+        MessageFormat::encodeDevicenamePacket(utf16FromUtf8(devText), port, type),
+        MessageFormat::encodeIfnamePacket(utf16FromUtf8(portText), port, type),
+    };
+    for (const auto& frame : frames) {
+        if (frame)
+            allSendData.insert(allSendData.end(), frame->begin(), frame->end());
+    }
+
+    if (formIsEmpty()) {
+        allEmptyConfirmation_ = std::make_shared<AlertView>(
+            "WARNING", "All burned items are null，continue？", weakSelf<AMBurningViewController>(),
+            "NO", std::vector<std::string>{"YES"});
+        ui().showAlert(allEmptyConfirmation_);
+        return;
+    }
+    startBurning();
+}
+
+void AMBurningViewController::startBurning() {
+    if (HUD)
+        HUD->hide(true);
+    HUD = ui().showHUDAddedToNavigationView(true);
+    HUD->setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);
+    HUD->setLabelText("Burning，please waiting...");
+    HUD->setDelegate(weakSelf<AMBurningViewController>());
+    HUD->setProgress(0);
+    Singleton::sharedInstance().write(allSendData, -1, kBodyTag);
+    startRequestTimeout();
+}
+
+void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
+    if (auto failure = checkBurnResult(item, body, Singleton::sharedInstance().isCheckCrc)) {
+        hideProgress();
+        UtilWB::showAlertWithTitle(ui(), failure->title, failure->message);
+        return;
+    }
+    ++currentLength;
+    const bool waitingUnderOverlay = HUD && !HUD->isHidden();
+    if (waitingUnderOverlay && expectedLength > 0) {
+        HUD->setProgress(static_cast<float>(currentLength) / static_cast<float>(expectedLength));
+    }
+    if (currentLength == expectedLength) {
+        checkBurned();
+    } else if (waitingUnderOverlay) {
+        startRequestTimeout();  // the limit runs from the last reply
+    }
+}
+
+void AMBurningViewController::checkBurned() {
+    hideProgress();
+    UtilWB::showAlertWithTitle(ui(), "OK", "Burn Succeed!");
+    isBurned = true;
+    Singleton& s = Singleton::sharedInstance();
+    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
+    if (!s.AM(port)) {
+        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
+        return;
+    }
+    if (*s.AM(port) == kPortOffline) {
+        UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
+        return;
+    }
+    s.write(MessageFormat::encodeAMInfoPacket(port, channelType()), -1, kBodyTag);
+    startRequestTimeout();  // the read-back has no overlay but must still end in an answer
+}
+
+// ---- Reading back ----
+
+void AMBurningViewController::handleBodyAMInfo(ByteView body) {
+    requestTimeout_.cancel();
+    auto decoded = decodeAMInfoForBurn(body, Singleton::sharedInstance().isCheckCrc);
+    if (!decoded) {
+        hideProgress();
+        UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
+        return;
+    }
+    if (!isBurned) {
+        fillForm(decoded.value());
+        return;
+    }
+    if (auto message = firstUnverifiedItem(decoded.value())) {
+        hideProgress();
+        UtilWB::showAlertWithTitle(ui(), kErrorTitle, *message);
+    }
+}
+
+void AMBurningViewController::setFieldFromAM(const char* fieldId, const std::string& text) {
+    std::string& last = lastFilled_[fieldId];
+    if (view().text(fieldId) != last)
+        return;  // the operator's own entry stays
+    view().setText(fieldId, text);
+    last = text;
+}
+
+void AMBurningViewController::fillForm(const AMInfo& info) {
+    if (addressValue(info.ip) != 0) {
+        char text[INET_ADDRSTRLEN] = {};
+        in_addr address{};
+        std::memcpy(&address.s_addr, info.ip.data(), info.ip.size());
+        if (inet_ntop(AF_INET, &address, text, sizeof text))
+            setFieldFromAM(kIpField, text);
+    }
+    const std::pair<const char*, std::uint32_t> numbers[] = {{kTpid1Field, info.tpid1},
+                                                             {kTpid2Field, info.tpid2},
+                                                             {kPevlanField, info.pevlan},
+                                                             {kCevlanField, info.cevlan}};
+    for (const auto& [fieldId, value] : numbers) {
+        if (value != 0)
+            setFieldFromAM(fieldId, std::to_string(static_cast<std::int32_t>(value)));
+    }
+    if (!info.hostNameBytes.empty())
+        setFieldFromAM(kDevNameField, info.hostName);
+    if (!info.portNameBytes.empty())
+        setFieldFromAM(kPortNameField, info.portName);
+    view().setNeedsDisplay();
+}
+
+std::optional<std::string> AMBurningViewController::firstUnverifiedItem(const AMInfo& info) const {
+    auto differs = [](const std::string& text, std::uint64_t reported, std::uint64_t sent) {
+        return text.empty() ? reported != 0 : reported != sent;
+    };
+    if (differs(ipAddrText, addressValue(info.ip), ipAdd))
+        return "IP烧录验证失败!";
+    if (differs(tpid1Text, info.tpid1, tpid1))
+        return "TPID1烧录验证失败!";
+    if (differs(tpid2Text, info.tpid2, tpid2))
+        return "TPID2烧录验证失败!";
+    if (differs(pevlanText, info.pevlan, static_cast<std::uint16_t>(pevlan)))
+        return "Pevlan烧录验证失败!";
+    if (differs(cevlanText, info.cevlan, static_cast<std::uint16_t>(cevlan)))
+        return "Cevlan烧录验证失败!";
+    if (devText.empty() ? !nameIsEmptyValue(info.hostNameBytes)
+                        : !nameKept(info.hostNameBytes, devText))
+        return "设备名称烧录验证失败!";
+    if (portText.empty() ? !nameIsEmptyValue(info.portNameBytes)
+                         : !nameKept(info.portNameBytes, portText))
+        return "端口名称烧录验证失败!";
+    return std::nullopt;
+}
+
+// ---- Receiving ----
+
+void AMBurningViewController::handleReply(const Reply& reply) {
+    switch (reply.code) {
+        case code::kAMInfoReply:
+            handleBodyAMInfo(reply.body);
+            break;
+        case code::kSynTimeReply:
+            Singleton::sharedInstance().handleResponseBodySynTime(reply.body);
+            break;
+        case code::kDevicenameReply:
+            handleBurningDevicename(reply.body);
+            break;
+        case code::kIfnameReply:
+            handleBurningIfname(reply.body);
+            break;
+        case code::kIPReply:
+            handleBodyBurningIP(reply.body);
+            break;
+        case code::kPevlanReply:
+            handleBurningPevlan(reply.body);
+            break;
+        case code::kCevlanReply:
+            handleBurningCevlan(reply.body);
+            break;
+        case code::kVlanType1Reply:
+            handleBurningVLANTYPE1(reply.body);
+            break;
+        case code::kVlanType2Reply:
+            handleBurningVLANTYPE2(reply.body);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Overlay, timeout, link and AM state ----
+
+void AMBurningViewController::hideProgress() {
+    requestTimeout_.cancel();
+    if (HUD)
+        HUD->hide(true);
+}
+
+void AMBurningViewController::startRequestTimeout() {
+    auto self = weakSelf<AMBurningViewController>();
+    requestTimeout_.start(*env_.mainQueue, env_.requestTimeoutSeconds, [self] {
+        if (auto screen = self.lock())
+            screen->requestTimedOut();
+    });
+}
+
+void AMBurningViewController::requestTimedOut() {
+    hideProgress();
+    UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
+}
+
+void AMBurningViewController::hudWasHidden(ProgressOverlay& hud) {
+    if (&hud == HUD.get())
+        HUD.reset();
+}
+
+void AMBurningViewController::socketDidDisconnect(AsyncTcpClient* sock,
+                                                  const std::optional<TcpError>&) {
+    if (!isCurrentSocket(sock))
+        return;
+    handleBoxConnectFailure();
+}
+
+void AMBurningViewController::handleBoxConnectFailure() {
+    hideProgress();
+    boxConnectFailureAlert_ =
+        std::make_shared<AlertView>("错误", "无法连接烧录器，请检查您的网络设置！",
+                                    weakSelf<AMBurningViewController>(), "重新连接烧录器");
+    ui().showAlert(boxConnectFailureAlert_);
+    isUIAlertViewBoxConnectFailure = true;
+}
+
+void AMBurningViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (&alert == boxConnectFailureAlert_.get()) {
+        boxConnectFailureAlert_.reset();
+        if (index == 0 && isUIAlertViewBoxConnectFailure) {
+            isUIAlertViewBoxConnectFailure = false;
+            Singleton::sharedInstance().isNetworkOffFromInfoOrBurn = true;
+            returnToRoot();
+        }
+        return;
+    }
+    if (&alert == allEmptyConfirmation_.get()) {
+        allEmptyConfirmation_.reset();
+        if (index == 1)
+            startBurning();
+    }
+}
+
+void AMBurningViewController::retrieveAMStateInfo() {
+    Singleton& s = Singleton::sharedInstance();
+    const std::uint8_t* state = s.AM(static_cast<int>(AMNumber <= 3 ? AMNumber : 0));
+    if (state && *state == kPortOffline)
+        returnToRoot();
+    view().setNeedsDisplay();
+}
+
+void AMBurningViewController::returnToRoot() {
+    // The overlay covers the whole navigation view: it must not outlive this screen.
+    hideProgress();
+    ui().navigation().popToRootViewControllerAnimated(true);
+}
+
+}  // namespace amfield

@@ -1,0 +1,31 @@
+// The help page: one read-only, scrolling text that explains the screens, the burn and its
+// verification, and what to do about each alert. Passive.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "screens/AppEnvironment.h"
+#include "ui/ViewController.h"
+
+namespace amfield {
+
+class HelpViewController : public ViewController {
+public:
+    static constexpr const char* kKind = "HelpViewController";
+    static constexpr const char* kTextViewId = "textView";
+
+    static std::shared_ptr<HelpViewController> create(AppEnvironment& env);
+    explicit HelpViewController(AppEnvironment& env);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override { updateFonts(); }
+    void updateFonts() override;
+
+    static const std::string& helpText();
+
+private:
+    AppEnvironment& env_;
+};
+
+}  // namespace amfield

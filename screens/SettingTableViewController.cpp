@@ -1,0 +1,42 @@
+#include "screens/SettingTableViewController.h"
+
+#include "screens/ScreenElements.h"
+
+#include "screens/AbhoutViewController.h"
+#include "screens/HelpViewController.h"
+
+namespace amfield {
+
+std::shared_ptr<SettingTableViewController> SettingTableViewController::create(
+    AppEnvironment& env) {
+    return std::make_shared<SettingTableViewController>(env);
+}
+
+SettingTableViewController::SettingTableViewController(AppEnvironment& env)
+    : ViewController(kKind), env_(env) {}
+
+void SettingTableViewController::viewDidLoad() {
+    ScreenModel& v = view();
+    v.setTitle("Setting");
+    v.add(makeElement(kHelpRowId, ElementKind::Row, "Help"));
+    v.add(makeElement(kAboutRowId, ElementKind::Row, "About"));
+}
+
+void SettingTableViewController::rowSelected(int row) {
+    NavigationStack& navigation = env_.ui->navigation();
+    if (row == 0) {
+        navigation.pushViewController(HelpViewController::create(env_), true);
+    } else if (row == 1) {
+        navigation.pushViewController(AbhoutViewController::create(env_), true);
+    }
+}
+
+void SettingTableViewController::buttonPressed(const std::string& id) {
+    if (id == kHelpRowId) {
+        rowSelected(0);
+    } else if (id == kAboutRowId) {
+        rowSelected(1);
+    }
+}
+
+}  // namespace amfield

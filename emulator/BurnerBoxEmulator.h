@@ -1,0 +1,97 @@
+// A burner box with an AM behind each of its three ports, as the peer of the handset: listens on
+// TCP, serves any number of handset connections at once (each with its own session state),
+// answers every request on both channel types, sends the AMs' NS and KR messages, and checks every
+// frame it receives strictly, recording each departure as a Violation.
+//
+// Threading: the emulator runs its own io_context on its own thread, started by start() and
+// joined by stop(). Every public operation may be called from any thread; operations post to that
+// thread and wait for the result. The violation listener runs on the emulator's thread; it may
+// call the query operations but never start() or stop().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "emulator/AmProfile.h"
+#include "emulator/EmulatorTypes.h"
+#include "protocol/Result.h"
+
+namespace amfield::emulator {
+
+struct EmulatorCore;
+
+struct EmulatorOptions {
+    std::string listenAddress = "127.0.0.1";
+    std::uint16_t port = 2222;  // 0 picks a free port
+    double krIntervalSeconds = 3.0;
+};
+
+class BurnerBoxEmulator {
+public:
+    using Options = EmulatorOptions;
+
+    // Three AMs of defaultAmProfile(), all plugged in.
+    BurnerBoxEmulator();
+    ~BurnerBoxEmulator();  // stop()
+    BurnerBoxEmulator(const BurnerBoxEmulator&) = delete;
+    BurnerBoxEmulator& operator=(const BurnerBoxEmulator&) = delete;
+
+    // Starts listening; the actual port, or the failure (address in use, bad address...).
+    // A running emulator is stopped first.
+    Result<std::uint16_t> start(const Options& options = {});
+    // Closes the listener and every connection, cancels every timer, joins the thread. Idempotent.
+    void stop();
+    bool isRunning() const;
+    std::uint16_t listeningPort() const;  // 0 when not running
+
+    // AMs (port 1..3; other ports are ignored or give defaults).
+    void plug(int port);
+    void unplug(int port);  // the box reports the port offline; the AM stops answering and sending
+    bool isPlugged(int port) const;
+    void setAm(int port, const AmProfile& profile);
+    AmProfile am(int port) const;  // as it is now (burns and restores included)
+    void stopKeepalive(int port);  // the AM stops sending KRs (every session)
+    void resumeKeepalive(int port);
+    void setKrInterval(double seconds);
+    double krInterval() const;
+
+    // Faults.
+    void setReplyFault(int replyCode, const ReplyFault& fault);
+    void clearReplyFault(int replyCode);
+    void clearFaults();  // reply faults, box status and port-state overrides
+    void injectStreamFault(StreamFault fault);
+    void setBoxStatus(std::uint8_t status);  // AM state reply body byte 0 (0 = valid)
+    // Reports `state` for the port instead of 0/1 from plug and unplug; nothing restores it.
+    void setPortStateOverride(int port, std::optional<std::uint8_t> state);
+
+    // Observations.
+    std::vector<Violation> violations() const;
+    std::size_t violationCount() const;
+    void clearViolations();
+    // Called on the emulator's thread for every violation as it is recorded.
+    void setViolationListener(std::function<void(const Violation&)> listener);
+    std::optional<TimeGiven> lastTimeSync(int port) const;
+    std::uint64_t receivedCount(FrameKind kind) const;
+    std::map<FrameKind, std::uint64_t> receivedCounts() const;
+    std::vector<int> sessionIds() const;  // every session so far, open or closed
+    std::vector<ReceivedFrame> receivedFrames(int sessionId) const;
+    std::vector<Violation> sessionViolations(int sessionId) const;
+    int connectedSessions() const;
+    std::optional<AmLinkStatus> amLinkStatus(int sessionId, int port) const;
+
+private:
+    template <typename F>
+    auto call(F&& f) const -> decltype(f());
+
+    mutable std::mutex lifecycle_;
+    std::unique_ptr<EmulatorCore> core_;
+};
+
+}  // namespace amfield::emulator

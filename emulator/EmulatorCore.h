@@ -1,0 +1,73 @@
+// Inside the emulator: the state shared by all sessions (the AMs, faults, records) and the
+// runtime that exists while it runs. Touched only on the emulator's thread while it runs, and only
+// under BurnerBoxEmulator's lifecycle lock while it does not.
+#pragma once
+
+#include <array>
+#include <asio.hpp>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "emulator/AmProfile.h"
+#include "emulator/EmulatorTypes.h"
+
+namespace amfield::emulator {
+
+class BoxSession;
+
+struct AmSlot {
+    AmProfile profile;
+    bool plugged = true;
+    bool krEnabled = true;
+    std::optional<TimeGiven> lastTime;
+    std::vector<wire::Mac> macHistory;  // every MAC this port has reported, in any session
+    std::optional<std::uint8_t> stateOverride;
+};
+
+struct SessionRecord {
+    std::vector<ReceivedFrame> frames;
+    std::vector<Violation> violations;
+    bool open = true;
+};
+
+struct EmulatorCore {
+    static constexpr std::size_t kMaxViolations = 10000;
+    static constexpr std::size_t kMaxFramesPerSession = 20000;
+
+    EmulatorCore();
+
+    // Lasting state.
+    std::array<AmSlot, 3> ams;
+    double krIntervalSeconds = 3.0;
+    std::map<int, ReplyFault> replyFaults;
+    std::uint8_t boxStatus = 0;
+    std::vector<Violation> violations;
+    std::function<void(const Violation&)> listener;
+    std::array<std::uint64_t, kFrameKindCount> counts{};
+    std::map<int, SessionRecord> records;
+    int nextSessionId = 1;
+
+    // Runtime, present only while running.
+    std::unique_ptr<asio::io_context> io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::unique_ptr<asio::ip::tcp::acceptor> acceptor;
+    std::map<int, std::shared_ptr<BoxSession>> sessions;  // open ones
+    std::thread thread;
+    std::atomic<std::thread::id> threadId{};
+    std::uint16_t listeningPort = 0;
+
+    AmSlot* slot(int port);  // nullptr outside 1..3
+    std::optional<ReplyFault> replyFault(int replyCode) const;
+    void recordViolation(Violation violation);
+    void recordFrame(int session, ReceivedFrame frame);
+    void acceptNext();
+    void sessionClosed(int session);
+    void shutdown();  // emulator thread: closes the listener and every session
+};
+
+}  // namespace amfield::emulator

@@ -1,0 +1,130 @@
+// amfield-boxsim: the burner-box emulator on its own, with a command console on standard input.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "emulator/BoxSimConsole.h"
+#include "emulator/BurnerBoxEmulator.h"
+
+namespace {
+
+using amfield::emulator::BurnerBoxEmulator;
+
+std::string usageText() {
+    return "Usage: amfield-boxsim [--listen ADDR] [--port N] [--kr-interval S] [--help]\n"
+           "\n"
+           "Runs a burner box with an AM online on each of its three ports, for handsets to "
+           "connect\n"
+           "to over TCP. Every frame received is checked; each departure is printed as a "
+           "violation\n"
+           "as it happens.\n"
+           "\n"
+           "Options:\n"
+           "  --listen ADDR      address to listen on (default 127.0.0.1)\n"
+           "  --port N           TCP port (default 2222; 0 picks a free port, printed at start)\n"
+           "  --kr-interval S    seconds between an AM's keepalive requests (default 3)\n"
+           "  --help             this text\n"
+           "\n" +
+           amfield::emulator::consoleCommandHelp() +
+           "\n"
+           "End of input keeps the emulator running until SIGINT or SIGTERM.\n";
+}
+
+bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, bool& help) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        const auto eq = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        } else if (arg != "--help" && i + 1 < argc) {
+            value = argv[++i];
+        }
+        char* end = nullptr;
+        if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--listen" && !value.empty()) {
+            options.listenAddress = value;
+        } else if (arg == "--port" && !value.empty()) {
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (*end != '\0' || port < 0 || port > 65535)
+                return false;
+            options.port = static_cast<std::uint16_t>(port);
+        } else if (arg == "--kr-interval" && !value.empty()) {
+            const double seconds = std::strtod(value.c_str(), &end);
+            if (*end != '\0' || !(seconds > 0.0) || seconds > 3600.0)
+                return false;
+            options.krIntervalSeconds = seconds;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BurnerBoxEmulator::Options options;
+    bool help = false;
+    if (!parseArguments(argc, argv, options, help)) {
+        std::cerr << usageText();
+        return 2;
+    }
+    if (help) {
+        std::cout << usageText();
+        return 0;
+    }
+
+    // Signals are taken by one thread with sigwait; every other thread inherits the block.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    BurnerBoxEmulator emulator;
+    std::mutex outputMutex;
+    emulator.setViolationListener([&outputMutex](const amfield::emulator::Violation& v) {
+        std::lock_guard lock(outputMutex);
+        std::cout << "VIOLATION " << v.describe() << std::endl;
+    });
+    const auto started = emulator.start(options);
+    if (!started) {
+        std::cerr << "amfield-boxsim: " << started.failure().message << "\n";
+        return 1;
+    }
+    {
+        std::lock_guard lock(outputMutex);
+        std::cout << "amfield-boxsim listening on " << options.listenAddress << ":"
+                  << started.value() << " (type help for commands)" << std::endl;
+    }
+
+    std::thread signalWaiter([&emulator, signals] {
+        int received = 0;
+        sigwait(&signals, &received);
+        emulator.stop();
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+
+    for (std::string line; std::getline(std::cin, line);) {
+        const auto reply = amfield::emulator::runConsoleCommand(emulator, line);
+        {
+            std::lock_guard lock(outputMutex);
+            std::cout << reply.text << std::flush;
+        }
+        if (reply.quit) {
+            emulator.stop();
+            signalWaiter.detach();
+            return 0;
+        }
+    }
+    signalWaiter.join();  // end of input: run until a signal
+    return 0;
+}

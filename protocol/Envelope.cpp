@@ -1,6 +1,7 @@
 #include "protocol/Envelope.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "protocol/Checksums.h"
 
@@ -89,36 +90,41 @@ void storeIpv4Checksum(std::span<std::uint8_t> frame) {
 
 namespace {
 
-// Box header, Ethernet, IPv4 (checksum field zero) and ICMP for a secure block of `secureBlockSize`
-// bytes; the caller appends the secure block and then stores the checksum.
-void appendManagementPrefix(Bytes& frame, const ManagementEnvelope& e,
-                            std::size_t secureBlockSize) {
+// A frame of its full length for a secure block of `secureBlockSize` bytes: box header, Ethernet,
+// IPv4 (checksum field zero) and ICMP filled in, the secure block left zero for the caller. The
+// fixed bytes come from one template so that a frame costs one allocation and a few stores.
+Bytes newManagementFrame(const ManagementEnvelope& e, std::size_t secureBlockSize) {
+    static constexpr std::uint8_t kPrefix[kSecureOffset] = {
+        0xEE, 0xEE, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,  // box frame header
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // MACs
+        0x08, 0x00,                                                              // EtherType IPv4
+        0x45, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,  // IPv4
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                          // IPv4 addresses
+        0x00, 0x00, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFE,                          // ICMP
+    };
     const std::size_t frameLength = kSecureOffset + secureBlockSize;
-    frame.reserve(frameLength);
-    appendBoxFrameHeader(frame, static_cast<std::uint16_t>(frameLength), e.port, e.subType);
-    appendBytes(frame, e.destinationMac);
-    appendBytes(frame, e.sourceMac);
-    appendU16BE(frame, 0x0800);
-    appendU8(frame, 0x45);
-    appendU8(frame, 0x00);
-    appendU16BE(frame, static_cast<std::uint16_t>(frameLength - kIpv4Offset));
-    appendU16BE(frame, e.identification);
-    appendU16BE(frame, 0x0000);
-    appendU8(frame, e.ttl);
-    appendU8(frame, 0x01);
-    appendU16BE(frame, 0x0000);
-    appendBytes(frame, e.sourceIp);
-    appendBytes(frame, e.destinationIp);
-    const std::uint8_t icmp[8] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0xFE};
-    frame.insert(frame.end(), std::begin(icmp), std::end(icmp));
+    Bytes frame(frameLength);
+    std::uint8_t* f = frame.data();
+    std::memcpy(f, kPrefix, sizeof kPrefix);
+    f[2] = static_cast<std::uint8_t>(frameLength);
+    f[3] = static_cast<std::uint8_t>(frameLength >> 8);
+    f[kBoxHeaderPortOffset] = e.port;
+    f[kBoxHeaderSubTypeOffset] = e.subType;
+    std::memcpy(f + kEthernetOffset, e.destinationMac.data(), 6);
+    std::memcpy(f + kEthernetOffset + 6, e.sourceMac.data(), 6);
+    storeU16BE(frame, kIpv4Offset + 2, static_cast<std::uint16_t>(frameLength - kIpv4Offset));
+    storeU16BE(frame, kIpv4Offset + 4, e.identification);
+    f[kIpv4Offset + 8] = e.ttl;
+    std::memcpy(f + kIpv4Offset + 12, e.sourceIp.data(), 4);
+    std::memcpy(f + kIpv4Offset + 16, e.destinationIp.data(), 4);
+    return frame;
 }
 
 }  // namespace
 
 Bytes buildManagementFrame(const ManagementEnvelope& e, ByteView secureBlock) {
-    Bytes frame;
-    appendManagementPrefix(frame, e, secureBlock.size());
-    appendBytes(frame, secureBlock);
+    Bytes frame = newManagementFrame(e, secureBlock.size());
+    std::copy(secureBlock.begin(), secureBlock.end(), frame.begin() + kSecureOffset);
     if (e.computeChecksum)
         storeIpv4Checksum(frame);
     return frame;
@@ -128,11 +134,13 @@ std::optional<Bytes> buildEncryptedFrame(
     const ManagementEnvelope& envelope,
     const std::array<std::uint8_t, kSecureHeaderSize>& secureHeader, ByteView body) {
     // One allocation: the frame is laid out whole and its tail encrypted in place.
-    Bytes frame;
-    appendManagementPrefix(frame, envelope, kSecureHeaderSize + kSecureMarker.size() + body.size());
-    appendBytes(frame, secureHeader);
-    appendBytes(frame, kSecureMarker);
-    appendBytes(frame, body);
+    Bytes frame =
+        newManagementFrame(envelope, kSecureHeaderSize + kSecureMarker.size() + body.size());
+    std::uint8_t* f = frame.data();
+    std::memcpy(f + kSecureOffset, secureHeader.data(), kSecureHeaderSize);
+    std::memcpy(f + kEncryptedOffset, kSecureMarker.data(), kSecureMarker.size());
+    if (!body.empty())
+        std::memcpy(f + kEncryptedOffset + kSecureMarker.size(), body.data(), body.size());
     const auto counter =
         counterBlockFor(std::span<const std::uint8_t, 8>(secureHeader.data() + 20, 8));
     if (aes128CtrApply(counter, std::span(frame).subspan(kEncryptedOffset)))

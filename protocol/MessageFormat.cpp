@@ -1,6 +1,7 @@
 #include "protocol/MessageFormat.h"
 
 #include <algorithm>
+#include <array>
 
 #include "protocol/Envelope.h"
 
@@ -12,25 +13,22 @@ bool isPort(int port) {
 }
 
 // Body of a numeric configuration item: TLV tag 1, length 4, the value BE.
-Bytes numericItemBody(std::uint32_t value) {
-    Bytes body;
-    body.reserve(8);
-    appendU32BE(body, 0x00010004);
-    appendU32BE(body, value);
+std::array<std::uint8_t, 8> numericItemBody(std::uint32_t value) {
+    std::array<std::uint8_t, 8> body{0x00, 0x01, 0x00, 0x04};
+    storeU32BE(body, 4, value);
     return body;
 }
 
-// Body of a name item: TLV tag 2, length `width`, then the name's code units (low 8 bits each) in a
-// zero-filled field of `width` bytes; a longer name is cut at the width with no terminator.
-Bytes nameItemBody(std::u16string_view name, std::uint16_t width) {
-    Bytes body;
-    body.reserve(4 + width);
-    appendU16BE(body, 2);
-    appendU16BE(body, width);
-    const std::size_t used = std::min<std::size_t>(name.size(), width);
+// Body of a name item: TLV tag 2, length `Width`, then the name's code units (low 8 bits each) in
+// a zero-filled field of `Width` bytes; a longer name is cut at the width with no terminator.
+template <std::size_t Width>
+std::array<std::uint8_t, 4 + Width> nameItemBody(std::u16string_view name) {
+    std::array<std::uint8_t, 4 + Width> body{};
+    storeU16BE(body, 0, 2);
+    storeU16BE(body, 2, Width);
+    const std::size_t used = std::min(name.size(), Width);
     for (std::size_t i = 0; i < used; ++i)
-        body.push_back(static_cast<std::uint8_t>(name[i] & 0xFF));
-    appendZeros(body, width - used);
+        body[4 + i] = static_cast<std::uint8_t>(name[i] & 0xFF);
     return body;
 }
 
@@ -150,11 +148,9 @@ std::optional<Bytes> MessageFormat::encodeKRAnswerPacket(int port, ByteView krPa
 std::optional<Bytes> MessageFormat::encodeSynTimePacket(std::uint32_t seconds,
                                                         std::uint32_t millSec, int AMNum,
                                                         int channelType) {
-    Bytes body;
-    body.reserve(12);
-    appendU32BE(body, 0x00080008);  // TLV tag 8, length 8
-    appendU32BE(body, seconds);
-    appendU32BE(body, millSec);
+    std::array<std::uint8_t, 12> body{0x00, 0x08, 0x00, 0x08};  // TLV tag 8, length 8
+    storeU32BE(body, 4, seconds);
+    storeU32BE(body, 8, millSec);
     return encodeRequest(code::kSynTime, body, AMNum, channelType);
 }
 
@@ -218,12 +214,12 @@ std::optional<Bytes> MessageFormat::encodeCevlanPacket(std::uint32_t cevlan, int
 
 std::optional<Bytes> MessageFormat::encodeDevicenamePacket(std::u16string_view name, int AMNum,
                                                            int channelType) {
-    return encodeRequest(code::kDevicename, nameItemBody(name, 64), AMNum, channelType);
+    return encodeRequest(code::kDevicename, nameItemBody<64>(name), AMNum, channelType);
 }
 
 std::optional<Bytes> MessageFormat::encodeIfnamePacket(std::u16string_view name, int AMNum,
                                                        int channelType) {
-    return encodeRequest(code::kIfname, nameItemBody(name, 32), AMNum, channelType);
+    return encodeRequest(code::kIfname, nameItemBody<32>(name), AMNum, channelType);
 }
 
 std::optional<Bytes> MessageFormat::encodeSetDefaultEncriptkeyPacket(int port, int channelType) {

@@ -32,7 +32,8 @@ std::string unsignedOrEmpty(std::uint32_t value);
 // The 8-bit text of a fixed-width field: up to its first zero byte, never past the field.
 // Valid UTF-8 is kept; other bytes are taken as Latin-1.
 std::string field(ByteView field);
-// "%c": one character of the byte's code (Latin-1 beyond 127), control characters included.
+// "%c": one character of the byte's code (Latin-1 beyond 127), control characters included; a zero
+// byte gives an empty text (it would end the text where a screen shows it).
 std::string character(std::uint8_t byte);
 // "%f": six decimals.
 std::string fixed6(double value);
@@ -53,9 +54,11 @@ struct AMInfo {
     std::string resultAMInfo;  // the information text, without the MAC line
 };
 
-// Other-functions screen's checks and messages.
+// Other-functions screen's checks and messages. A body under 212 bytes fails as a wrong
+// basic-information tag, one under 336 bytes as a wrong version tag.
 Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc);
-// The burn screen's checks: same order, its own length message.
+// The burn screen's checks: same order, its own length message. It reads no further than the
+// version record's length (216 bytes); version texts missing from a shorter body are empty.
 Result<AMInfo> decodeAMInfoForBurn(ByteView body, bool isCheckCrc);
 // resultAMInfo + "\n" + "MAC Address: " + the MAC text.
 std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& storedMac);
@@ -64,7 +67,8 @@ std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& st
 // the failure when the length is not 6; else the MAC.
 std::optional<Result<MacBytes>> decodePortMac(ByteView body, bool isCheckCrc);
 
-// Electronic label (reply code 24).
+// Electronic label (reply code 24). The body is cut at 280 bytes. A body too short for its tag
+// and status (8 bytes), or with status 1 and too short for the whole record, fails as a wrong tag.
 struct ElabelReply {
     std::uint32_t status = 0;
     std::optional<ElabelRecord> record;  // present only when status is 1
@@ -74,7 +78,8 @@ std::string elabelText(const ElabelRecord& record);
 // The bar code (ESN) field of a record.
 EsnBytes barCodeOf(const ElabelRecord& record);
 
-// Check-node page (reply code 133).
+// Check-node page (reply code 133). A page shorter than its node count announces fails as a wrong
+// tag; nothing of it is shown.
 struct CheckNodePage {
     std::string text;  // the lines of this page's nodes
     std::uint8_t lastPageFlag = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -109,6 +110,40 @@ TEST_F(FrameDescriberTest, DescribesInboundManagementRepliesAndBoxReports) {
         ASSERT_TRUE(r.ok) << row.name;
         EXPECT_TRUE(r.text.ends_with(row.expectedTail)) << row.name << ":\n" << r.text;
     }
+}
+
+TEST_F(FrameDescriberTest, NamesDiscoveryKeepaliveAndOpticalRecords) {
+    wire::ManagementEnvelope envelope;
+    envelope.subType = wire::kSubTypeInboundManagement;
+    Bytes nsSecure(80, 0);
+    const auto nsHeader =
+        wire::makeSecureHeader(msgclass::kDiscovery, msgclass::kNSCode, 0xA1, 2, 0);
+    std::copy(nsHeader.begin(), nsHeader.end(), nsSecure.begin());
+    std::memcpy(nsSecure.data() + 20, "ESN-0042", 8);  // the ESN overlays secure offsets 20..51
+    const FrameReport ns = describeFrame(wire::buildManagementFrame(envelope, nsSecure));
+    ASSERT_TRUE(ns.ok) << ns.text;
+    EXPECT_NE(ns.text.find("AM id 0x000000A1, sub-id 0x0002"), std::string::npos) << ns.text;
+    EXPECT_TRUE(ns.text.ends_with("  NS: the AM announces itself, ESN \"ESN-0042\"\n")) << ns.text;
+
+    const auto krHeader =
+        wire::makeSecureHeader(msgclass::kKeepalive, msgclass::kKRCode, 0xA1, 2, 5);
+    Bytes krSecure(krHeader.begin(), krHeader.end());
+    krSecure.resize(32, 0);
+    const FrameReport kr = describeFrame(wire::buildManagementFrame(envelope, krSecure));
+    ASSERT_TRUE(kr.ok) << kr.text;
+    EXPECT_TRUE(kr.text.ends_with("  KR: keepalive request, to be answered with sequence 6\n"))
+        << kr.text;
+
+    Bytes optical;
+    wire::appendBoxFrameHeader(optical, 12 + 104, 3, wire::kSubTypeOpticalModule);
+    appendBytes(optical, amfield::testing::opticalRecord({"S", "A", "B", "P", "N", "D"}, 10.0));
+    const FrameReport record = describeFrame(optical);
+    ASSERT_TRUE(record.ok);
+    EXPECT_TRUE(record.text.ends_with(
+        "(optical-module record)\n  | Software version: S\n  | APP version: A\n"
+        "  | BIOS version: B\n  | Parameter version: P\n  | Serial number: N\n"
+        "  | Production Date: D\n  | Transmission distance(km): 10.000000\n"))
+        << record.text;
 }
 
 TEST_F(FrameDescriberTest, SeveralFramesAndBadInput) {

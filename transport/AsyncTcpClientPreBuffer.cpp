@@ -22,13 +22,15 @@ std::span<std::uint8_t> AsyncTcpClientPreBuffer::prepareSpace(std::size_t limit)
     const std::size_t held = availableBytes();
     if (held >= limit)
         return {};
-    if (writeOffset_ == storage_.size() && readOffset_ > 0) {
-        std::memmove(storage_.data(), storage_.data() + readOffset_, held);
-        readOffset_ = 0;
-        writeOffset_ = held;
-    }
     if (writeOffset_ == storage_.size()) {
-        storage_.resize(std::min(std::max(storage_.size() * 2, kInitialCapacity), limit));
+        if (readOffset_ >= held) {
+            // Moves no more bytes than were consumed since the last move: linear overall.
+            std::memmove(storage_.data(), storage_.data() + readOffset_, held);
+            readOffset_ = 0;
+            writeOffset_ = held;
+        } else if (storage_.size() < limit) {
+            storage_.resize(std::min(storage_.size() * 2, limit));
+        }
     }
     const std::size_t room = std::min(storage_.size() - writeOffset_, limit - held);
     return {storage_.data() + writeOffset_, room};

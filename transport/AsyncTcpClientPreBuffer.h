@@ -21,8 +21,9 @@ public:
     // Moves up to out.size() of the oldest bytes into `out`; returns how many were moved.
     std::size_t read(std::span<std::uint8_t> out);
 
-    // Room to receive into directly, grown (up to `limit` bytes held in total) when it is full.
-    // Empty when the buffer already holds `limit` bytes or more.
+    // Room to receive into directly. When the end is reached the held bytes move to the front
+    // once at least as many have been consumed, otherwise the buffer grows, up to `limit` bytes in
+    // all. Empty while no room can be made: input then waits until reads drain the buffer.
     std::span<std::uint8_t> prepareSpace(std::size_t limit);
     // Marks `count` bytes of the span from prepareSpace() as received.
     void commit(std::size_t count) { writeOffset_ += count; }

@@ -36,16 +36,16 @@ class RecordingDelegate : public AsyncTcpClientDelegate {
 public:
     void socketDidConnectToHost(AsyncTcpClient*, const std::string& host,
                                 std::uint16_t port) override {
-        events.push_back(Connected{host, port});
+        events.emplace_back(std::in_place_type<Connected>, host, port);
     }
     void socketDidReadData(AsyncTcpClient*, const Bytes& data, long tag) override {
-        events.push_back(Read{data, tag});
+        events.emplace_back(std::in_place_type<Read>, data, tag);
     }
     void socketDidWriteDataWithTag(AsyncTcpClient*, long tag) override {
-        events.push_back(Wrote{tag});
+        events.emplace_back(std::in_place_type<Wrote>, tag);
     }
     void socketDidDisconnect(AsyncTcpClient* sock, const std::optional<TcpError>& error) override {
-        events.push_back(Disconnected{error, sock != nullptr});
+        events.emplace_back(std::in_place_type<Disconnected>, error, sock != nullptr);
     }
     std::vector<Event> events;  // main queue only
 };
@@ -56,8 +56,8 @@ class CountingQueue : public MainQueue {
 public:
     explicit CountingQueue(AsioMainQueue& inner) : inner_(inner) {}
     void post(std::function<void()> task) override {
+        ++posted;  // the task is already bound to its delegate when it is posted
         inner_.post(std::move(task));
-        ++posted;
     }
     std::shared_ptr<MainQueueTimer> scheduleRepeating(double s, std::function<void()> a) override {
         return inner_.scheduleRepeating(s, std::move(a));

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "tests/link/LinkFixture.h"
+
+namespace amfield::testing {
+namespace {
+
+// A second delegate screen that only records what reaches it.
+class RecordingReceiver : public FrameReceiver {
+public:
+    int reports = 0;
+    std::vector<int> codes;
+
+protected:
+    void handleReply(const Reply& reply) override { codes.push_back(reply.code); }
+    void retrieveAMStateInfo() override { ++reports; }
+};
+
+using DelegateSwap = LinkFixture;
+
+TEST_F(DelegateSwap, SwappingBetweenHeaderAndBodyLosesNothing) {
+    start();
+    Singleton& s = Singleton::sharedInstance();
+    const Bytes report = amStateReply(0, 0, 1, 1);
+    ASSERT_TRUE(peer.send(Bytes(report.begin(), report.begin() + 12)));
+    ASSERT_TRUE(waitFor([&] { return s.ucSubType == wire::kSubTypeBoxMessage; })) << "header read";
+
+    auto other = std::make_shared<RecordingReceiver>();
+    s.socket->setDelegate(other);
+    ASSERT_TRUE(peer.send(Bytes(report.begin() + 12, report.end())));
+    ASSERT_TRUE(waitFor([&] { return other->reports == 1; })) << "the new delegate gets the body";
+    EXPECT_EQ(s.AM1, kPortOnline);
+
+    // And it keeps the loop going.
+    deliver(wire::buildBoxMessageFrame(2, code::kSynTimeReply, Bytes{0, 0, 0, 0}));
+    ASSERT_TRUE(waitFor([&] { return !other->codes.empty(); }));
+    EXPECT_EQ(other->codes, std::vector<int>{code::kSynTimeReply});
+    EXPECT_TRUE(s.isCheckCrc);
+}
+
+}  // namespace
+}  // namespace amfield::testing

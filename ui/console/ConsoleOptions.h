@@ -1,0 +1,30 @@
+// The command line of amfield-cli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/DefaultGateway.h"
+
+namespace amfield {
+
+struct ConsoleOptions {
+    bool help = false;
+    // Start the emulated burner box in this process and connect to it.
+    bool demo = false;
+    // `--box HOST[:PORT]`: connect there instead of the Wi-Fi default gateway.
+    std::optional<BoxAddress> box;
+
+    // The options, or the message that explains what is wrong with them.
+    struct Parsed;
+    static Parsed parse(const std::vector<std::string>& arguments);
+    static std::string usage();
+};
+
+struct ConsoleOptions::Parsed {
+    std::optional<ConsoleOptions> options;
+    std::string error;
+};
+
+}  // namespace amfield

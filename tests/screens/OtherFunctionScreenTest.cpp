@@ -1,0 +1,267 @@
+// The AM state and other-functions screens end to end: discovery, the three queries, the
+// self-check read-out, maintenance, an AM going away and requests that get no answer.
+#include <gtest/gtest.h>
+
+#include "emulator/InboundFrame.h"
+#include "link/Singleton.h"
+#include "protocol/GlobalVariable.h"
+#include "screens/AMCheckNodeViewController.h"
+#include "screens/AMOtherFunctionViewController.h"
+#include "tests/support/HandsetOnEmulator.h"
+
+namespace amfield::testing {
+namespace {
+
+using emulator::FrameKind;
+
+class OtherFunctionScreen : public HandsetOnEmulator {
+protected:
+    std::size_t countOf(FrameKind kind, std::size_t from = 0) const {
+        std::size_t n = 0;
+        for (const auto& f : receivedFrames(from))
+            n += f.kind == kind;
+        return n;
+    }
+    // Presses a button of the other-functions screen and waits for the next result dialog.
+    const ResultDialogView* query(const std::string& buttonId) {
+        const std::size_t before = ui.dialogs().size();
+        if (!ui.press(buttonId) || !waitForDialog(before + 1))
+            return nullptr;
+        return ui.dialogs().back().get();
+    }
+};
+
+TEST_F(OtherFunctionScreen, DiscoveryShowsEachPortsEsn) {
+    ASSERT_TRUE(startApp());
+    const ScreenModel& view = root()->view();
+    EXPECT_EQ(view.title, "AM State");
+    EXPECT_EQ(view.text("am1Button"), "PORT1 ESN: ESN-AM1-0001");
+    EXPECT_EQ(view.text("am2Button"), "PORT2 ESN: ESN-AM2-0001");
+    EXPECT_EQ(view.text("am3Button"), "PORT3 ESN: ESN-AM3-0001");
+    EXPECT_TRUE(box.violations().empty()) << box.violations().front().describe();
+}
+
+TEST_F(OtherFunctionScreen, QueriesShowTheirExactDialogs) {
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(1));
+    auto screen = top<AMOtherFunctionViewController>();
+    EXPECT_EQ(screen->view().title, "AM1 Info");
+    EXPECT_EQ(screen->view().text("AMTitleLabel"), "PORT1 ESN: ESN-AM1-0001");
+    EXPECT_EQ(screen->view().rightBarButtonTitle, "Setting");
+
+    // The MAC line comes from the identity store (learned at discovery); the reply has none.
+    EXPECT_EQ(GlobalVariable::sharedInstance().aM1Mac, (MacBytes{2, 0, 0, 0, 0, 1}));
+    const ResultDialogView* info = query("AMInfoUIButton");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(ui.overlays().back()->labelText(), "Getting basic info, waiting...");
+    EXPECT_TRUE(ui.overlays().back()->isHidden());
+    EXPECT_EQ(info->title(), "Basic Info");
+    EXPECT_EQ(info->message(),
+              "IP Address: 192.168.1.11\nTPID1: 33024\nTPID2: 34984\nPevlan: 101\nCevlan: 201\n"
+              "Host Name: AM-1\nPort Name: GE0/0/1\n"
+              "Software Version Information: V100R002C01SPC101\nMAC Address: 02:00:00:00:00:01");
+    EXPECT_EQ(info->buttonTitles(), std::vector<std::string>{"OK"});
+
+    const ResultDialogView* label = query("AMElabelUIButton");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(ui.overlays().back()->labelText(), "Getting electronic label...");
+    EXPECT_EQ(label->title(), "Electronic Label");
+    EXPECT_EQ(label->message(),
+              "ArchivesInfoVersion: V1.0\nBoardType: AM-GE4\nBarCode: ESN-AM1-0001\n"
+              "Item: AM1-ITEM\nManufDate: 2023-05-11\nVendorName: AMFIELD\nIssueNumber: A01\n"
+              "CLEICode: CLEI1\nBOM: BOM-1\nExInfo: port 1");
+
+    const ResultDialogView* optical = query("lightVersionButton");
+    ASSERT_NE(optical, nullptr);
+    EXPECT_EQ(ui.overlays().back()->labelText(), "Getting Optical Module Info, waiting...");
+    EXPECT_EQ(optical->title(), "Optical Module Info");
+    EXPECT_EQ(optical->message(),
+              "Software version: OM-SW-1.1\nAPP version: OM-APP-2.1\nBIOS version: BIOS-3.1\n"
+              "Parameter version: PARA-4.1\nSerial number: SN00001\n"
+              "Production Date: 2023-01-01\nTransmission distance(km): 10.000000");
+
+    EXPECT_TRUE(ui.openAlerts().empty());
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    EXPECT_TRUE(box.violations().empty()) << box.violations().front().describe();
+}
+
+TEST_F(OtherFunctionScreen, QueriesFollowTheChannelTypeOfThePort) {
+    box.stopKeepalive(2);
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(waitForGELink(1));
+    // AM 2 answers the NA with one KR only; its link then runs out and stays down.
+    ASSERT_TRUE(waitForGELink(2));
+    ASSERT_TRUE(runUntil([] { return !Singleton::sharedInstance().isGE2; }));
+    for (int port : {1, 2}) {
+        SCOPED_TRACE(port);
+        if (port == 2)
+            ui.navigation().popToRootViewControllerAnimated(true);
+        ASSERT_TRUE(openPort(port));
+        const std::size_t from = receivedCount();
+        ASSERT_NE(query("AMInfoUIButton"), nullptr);
+        bool seen = false;
+        for (const auto& f : receivedFrames(from)) {
+            if (f.kind == FrameKind::AMInfoQuery) {
+                seen = true;
+                EXPECT_EQ(f.port, port);
+                EXPECT_EQ(f.channelType,
+                          port == 1 ? emulator::kChannelManagement : emulator::kChannelBoxMessage);
+            }
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
+TEST_F(OtherFunctionScreen, SelfCheckGathersEveryPage) {
+    emulator::AmProfile am = emulator::defaultAmProfile(3);
+    am.checkNodes.resize(3);
+    am.checkNodes[2].logTimesThreshold = 0x35;
+    am.checkNodePageSize = 2;  // pages of 2 and 1 nodes
+    box.setAm(3, am);
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(3));
+    const std::size_t from = receivedCount();
+    ASSERT_TRUE(ui.press("AMCheckUIButton"));
+    EXPECT_EQ(ui.visibleOverlay()->labelText(), "Getting check result, waiting...");
+    ASSERT_TRUE(waitForTop<AMCheckNodeViewController>());
+
+    auto result = top<AMCheckNodeViewController>();
+    EXPECT_EQ(result->view().title, "AM3 Check Result");
+    EXPECT_EQ(result->view().rightBarButtonTitle, "Setting");
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    const std::string text = result->view().text(AMCheckNodeViewController::kTextViewId);
+    EXPECT_EQ(text,
+              "Node0\nDev name: CPU\nCheck name: cpu-usage\nLast failtimes: 0\n"
+              "Log lasttime(s）: 10\nLog lasttime(ms）: 250\nLog times threshold: 3\n"
+              "Alarm times threshold: 5\n"
+              "Node1\nDev name: MEM\nCheck name: memory\nLast failtimes: 1\n"
+              "Log lasttime(s）: 20\nLog lasttime(ms）: 500\nLog times threshold: 2\n"
+              "Alarm times threshold: 4\n"
+              "Node0\nDev name: FAN\nCheck name: fan-speed\nLast failtimes: 0\n"
+              "Log lasttime(s）: 30\nLog lasttime(ms）: 0\nLog times threshold: 5\n"
+              "Alarm times threshold: 2\n");
+
+    std::vector<std::uint32_t> pages;
+    for (const auto& f : receivedFrames(from)) {
+        if (f.kind == FrameKind::CheckNodeQuery)
+            pages.push_back(emulator::inspectFrame(f.raw).value);
+    }
+    EXPECT_EQ(pages, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_TRUE(box.violations().empty()) << box.violations().front().describe();
+}
+
+TEST_F(OtherFunctionScreen, SetDefaultKeyClearsOnlyThatAMsGEFlag) {
+    ASSERT_TRUE(startApp());
+    for (int port = 1; port <= 3; ++port)
+        ASSERT_TRUE(waitForGELink(port));
+    ASSERT_TRUE(openPort(2));
+    ASSERT_TRUE(ui.press("AMDefEncUIButton"));
+    EXPECT_EQ(ui.visibleOverlay()->labelText(), "Setting default key, waiting...");
+    // Checked the moment the result is handled, before the AM's next KR restores the link.
+    ASSERT_TRUE(waitForAlert("Set Default Key Succeed"));
+    Singleton& s = Singleton::sharedInstance();
+    EXPECT_EQ(lastAlert()->title(), "OK");
+    EXPECT_FALSE(s.isGE2);
+    EXPECT_TRUE(s.isGE1);
+    EXPECT_TRUE(s.isGE3);
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+}
+
+TEST_F(OtherFunctionScreen, FailedDefaultKeyChangesNoFlag) {
+    box.setReplyFault(135, {emulator::ReplyFault::Kind::ResultCode, 1});
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(waitForGELink(1));
+    ASSERT_TRUE(openPort(1));
+    ASSERT_TRUE(ui.press("AMDefEncUIButton"));
+    ASSERT_TRUE(waitForAlert("Set Default Key Failure!"));
+    EXPECT_EQ(lastAlert()->title(), "ERROR");
+    EXPECT_TRUE(Singleton::sharedInstance().isGE1);
+}
+
+TEST_F(OtherFunctionScreen, RestoreFactoryAsksFirstAndSendsNothingOnNo) {
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(1));
+    ASSERT_TRUE(ui.press("AMDefaultUIButton"));
+    ASSERT_EQ(ui.openAlerts().size(), 1u);
+    const auto confirm = ui.openAlerts().front();
+    EXPECT_EQ(confirm->title(), "WARNING");
+    EXPECT_EQ(confirm->message(), "Are you sure you want to restore factory？");
+    EXPECT_EQ(confirm->buttonTitles(), (std::vector<std::string>{"NO", "YES"}));
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+
+    ASSERT_TRUE(ui.answerAlert(0));
+    settle(0.3);
+    EXPECT_EQ(countOf(FrameKind::ClearCfg), 0u);
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    EXPECT_EQ(ui.alerts().size(), 1u);
+
+    ASSERT_TRUE(ui.press("AMDefaultUIButton"));
+    ASSERT_TRUE(ui.answerAlert(1));
+    ASSERT_TRUE(waitForAlert("Restore Factory Succeed"));
+    EXPECT_EQ(ui.overlays().back()->labelText(), "Restoring factory, waiting...");
+    EXPECT_EQ(countOf(FrameKind::ClearCfg), 1u);
+}
+
+TEST_F(OtherFunctionScreen, UnpluggedAMReturnsToTheAMStateScreen) {
+    // Also while a query is waiting for its answer: the overlay goes with the screen.
+    box.setReplyFault(4, {emulator::ReplyFault::Kind::Drop});
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(2));
+    ASSERT_TRUE(ui.press("AMInfoUIButton"));
+    ASSERT_NE(ui.visibleOverlay(), nullptr);
+    box.unplug(2);
+    ASSERT_TRUE(runUntil([&] { return ui.stackKinds().size() == 1; }));
+    EXPECT_EQ(ui.stackKinds(), std::vector<std::string>{"AMStateInfoViewController"});
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    // The AM state screen redraws its buttons with the next report it receives itself.
+    ASSERT_TRUE(runUntil([&] { return root()->view().text("am2Button") == "PORT2 Offline"; }));
+    EXPECT_FALSE(root()->view().isEnabled("am2Button"));
+    EXPECT_TRUE(ui.openAlerts().empty());
+}
+
+TEST_F(OtherFunctionScreen, OfflineAMIsRefusedBeforeSending) {
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(2));
+    // Flag the AM offline without the report that would leave the screen.
+    Singleton::sharedInstance().AM2 = kPortOffline;
+    const std::size_t from = receivedCount();
+    ASSERT_TRUE(ui.press("AMElabelUIButton"));
+    EXPECT_EQ(lastAlert()->title(), "错误");
+    EXPECT_EQ(lastAlert()->message(), "AM2已断开!");
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    EXPECT_EQ(countOf(FrameKind::ElabelQuery, from), 0u);
+}
+
+TEST_F(OtherFunctionScreen, UnansweredRequestLiftsTheOverlayAfterTheTimeout) {
+    struct Row {
+        const char* button;
+        int replyCode;
+    };
+    env.requestTimeoutSeconds = 0.3;
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(1));
+    for (const Row& row :
+         {Row{"AMInfoUIButton", 4}, Row{"AMCheckUIButton", 133}, Row{"AMDefEncUIButton", 135}}) {
+        SCOPED_TRACE(row.button);
+        box.setReplyFault(row.replyCode, {emulator::ReplyFault::Kind::Drop});
+        const std::size_t alertsBefore = ui.alerts().size();
+        ASSERT_TRUE(ui.press(row.button));
+        ASSERT_NE(ui.visibleOverlay(), nullptr);
+        settle(0.15);
+        EXPECT_NE(ui.visibleOverlay(), nullptr);  // not before the limit
+        ASSERT_TRUE(runUntil([&] { return ui.visibleOverlay() == nullptr; }, 2.0));
+        ASSERT_EQ(ui.alerts().size(), alertsBefore + 1);
+        EXPECT_EQ(lastAlert()->title(), "错误");
+        EXPECT_EQ(lastAlert()->message(), "请求超时, 请重新操作!");
+        box.clearReplyFault(row.replyCode);
+        ui.answerAlert(0);
+    }
+    // The time limit ends with the answer: a query answered in time shows no timeout alert later.
+    ASSERT_NE(query("AMElabelUIButton"), nullptr);
+    const std::size_t alertsAfter = ui.alerts().size();
+    settle(0.5);
+    EXPECT_EQ(ui.alerts().size(), alertsAfter);
+}
+
+}  // namespace
+}  // namespace amfield::testing

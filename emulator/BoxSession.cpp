@@ -162,16 +162,25 @@ void BoxSession::onFrame(ByteView raw) {
 
 // ---- checks that need the session's memory -----------------------------------------------
 
-bool BoxSession::checkIdentifiers(const InboundFrame& f, ByteView raw) {
-    const AmProfile& am = core_.slot(f.port)->profile;
-    if (f.amId == am.amId && f.subId == am.subId)
-        return true;
-    violation(f.port,
-              std::string(frameKindName(f.kind)) + ": identifiers " + idsText(f.amId, f.subId) +
-                  " are not those of the AM on port " + std::to_string(f.port) + " (" +
-                  idsText(am.amId, am.subId) + "); the AM ignores the packet",
-              raw);
-    return false;
+bool BoxSession::admitManagement(const InboundFrame& f, ByteView raw, bool sendThenIncrement) {
+    const AmSlot& slot = *core_.slot(f.port);
+    const AmProfile& am = slot.profile;
+    const bool ours = f.amId == am.amId && f.subId == am.subId;
+    // The handset consumed a sequence number of the port whatever becomes of the packet, so the
+    // model follows it even where the AM ignores the packet.
+    checkSequence(f, raw, sendThenIncrement, slot.plugged && ours);
+    if (!slot.plugged)
+        return false;
+    if (!ours) {
+        violation(f.port,
+                  std::string(frameKindName(f.kind)) + ": identifiers " + idsText(f.amId, f.subId) +
+                      " are not those of the AM on port " + std::to_string(f.port) + " (" +
+                      idsText(am.amId, am.subId) + "); the AM ignores the packet",
+                  raw);
+        return false;
+    }
+    checkDestinationMac(f, raw);
+    return true;
 }
 
 void BoxSession::checkDestinationMac(const InboundFrame& f, ByteView raw) {
@@ -203,7 +212,8 @@ void BoxSession::checkDestinationMac(const InboundFrame& f, ByteView raw) {
     }
 }
 
-void BoxSession::checkSequence(const InboundFrame& f, ByteView raw, bool sendThenIncrement) {
+void BoxSession::checkSequence(const InboundFrame& f, ByteView raw, bool sendThenIncrement,
+                               bool report) {
     AmLink& link = links_[f.port - 1];
     const auto sentFrom = [&](std::uint32_t stored) {
         return sendThenIncrement ? stored : stored + 1;
@@ -233,7 +243,8 @@ void BoxSession::checkSequence(const InboundFrame& f, ByteView raw, bool sendThe
     }
     what += sendThenIncrement ? " (the NA sends the stored value, then increments it)"
                               : " (a request increments the stored value, then sends it)";
-    violation(f.port, what, raw);
+    if (report)
+        violation(f.port, what, raw);
     link.handsetSequence = storedAfter;
     link.adoptable.clear();
 }
@@ -254,13 +265,8 @@ void BoxSession::onCA(const InboundFrame& f, ByteView raw) {
 }
 
 void BoxSession::onNA(const InboundFrame& f, ByteView raw) {
-    AmSlot* slot = core_.slot(f.port);
-    if (!slot || !slot->plugged)
+    if (!core_.slot(f.port) || !admitManagement(f, raw, true))
         return;
-    if (!checkIdentifiers(f, raw))
-        return;
-    checkDestinationMac(f, raw);
-    checkSequence(f, raw, true);
     AmLink& link = links_[f.port - 1];
     if (!link.nsEverSent)
         violation(f.port, "NA, but no NS was ever sent to this handset for this port", raw);
@@ -319,14 +325,12 @@ void BoxSession::onKRAnswer(const InboundFrame& f, ByteView raw) {
 
 void BoxSession::onRequest(const InboundFrame& f, ByteView raw) {
     AmSlot* slot = core_.slot(f.port);
-    if (!slot || !slot->plugged)
+    if (!slot)
+        return;
+    if (f.channelType == kChannelManagement && !admitManagement(f, raw, false))
+        return;
+    if (!slot->plugged)
         return;  // nothing behind the port answers
-    if (f.channelType == kChannelManagement) {
-        if (!checkIdentifiers(f, raw))
-            return;
-        checkDestinationMac(f, raw);
-        checkSequence(f, raw, false);
-    }
     AmProfile& am = slot->profile;
     AmSettings& s = am.settings;
     const int replyCode = replyCodeOf(f.kind);

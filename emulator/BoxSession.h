@@ -61,10 +61,13 @@ private:
     void onNA(const InboundFrame& f, ByteView raw);
     void onKRAnswer(const InboundFrame& f, ByteView raw);
 
-    bool checkIdentifiers(const InboundFrame& f, ByteView raw);
+    // Channel-type-0 frames to an AM: sequence number, identifiers and MAC; false when the AM
+    // ignores the frame (unplugged, or identifiers not its own).
+    bool admitManagement(const InboundFrame& f, ByteView raw, bool sendThenIncrement);
     void checkDestinationMac(const InboundFrame& f, ByteView raw);
     // `sendThenIncrement`: the NA carries the stored value; other requests the stored value + 1.
-    void checkSequence(const InboundFrame& f, ByteView raw, bool sendThenIncrement);
+    // Without `report` the model follows the frame silently.
+    void checkSequence(const InboundFrame& f, ByteView raw, bool sendThenIncrement, bool report);
 
     void sendKr(int port);
     void scheduleKr(int port);

@@ -45,6 +45,25 @@ std::string macText(const wire::Mac& mac) {
     return text;
 }
 
+std::string faultText(const ReplyFault& fault) {
+    switch (fault.kind) {
+        case ReplyFault::Kind::BadCrc:
+            return "crc";
+        case ReplyFault::Kind::WrongTag:
+            return "tag";
+        case ReplyFault::Kind::ResultCode:
+            return "result " + std::to_string(fault.value);
+        case ReplyFault::Kind::Drop:
+            return "drop";
+        case ReplyFault::Kind::Delay: {
+            std::ostringstream out;
+            out << "delay " << fault.delaySeconds << " s";
+            return out.str();
+        }
+    }
+    return "?";
+}
+
 std::string statusText(BurnerBoxEmulator& emulator) {
     std::ostringstream out;
     out << "listening on port " << emulator.listeningPort() << ", " << emulator.connectedSessions()
@@ -63,6 +82,18 @@ std::string statusText(BurnerBoxEmulator& emulator) {
                 << (time->millSec < 100 ? (time->millSec < 10 ? "00" : "0") : "") << time->millSec;
         }
         out << "\n";
+    }
+    if (emulator.boxStatus() != 0)
+        out << "box status byte " << int{emulator.boxStatus()} << "\n";
+    for (int port = 1; port <= 3; ++port) {
+        if (const auto state = emulator.portStateOverride(port)) {
+            out << "PORT" << port << " reported as " << int{*state} << "\n";
+        }
+        if (!emulator.krEnabled(port))
+            out << "PORT" << port << " KRs stopped\n";
+    }
+    for (const auto& [code, fault] : emulator.replyFaults()) {
+        out << "fault on reply code " << code << ": " << faultText(fault) << "\n";
     }
     for (int id : emulator.sessionIds()) {
         for (int port = 1; port <= 3; ++port) {

@@ -98,8 +98,7 @@ void BurnerBoxEmulator::stop() {
 }
 
 bool BurnerBoxEmulator::isRunning() const {
-    std::lock_guard lock(lifecycle_);
-    return core_->io != nullptr;
+    return call([this] { return core_->io != nullptr; });
 }
 
 std::uint16_t BurnerBoxEmulator::listeningPort() const {
@@ -200,6 +199,28 @@ void BurnerBoxEmulator::setPortStateOverride(int port, std::optional<std::uint8_
     call([&] {
         if (AmSlot* slot = core_->slot(port))
             slot->stateOverride = state;
+    });
+}
+
+std::map<int, ReplyFault> BurnerBoxEmulator::replyFaults() const {
+    return call([&] { return core_->replyFaults; });
+}
+
+std::uint8_t BurnerBoxEmulator::boxStatus() const {
+    return call([&] { return core_->boxStatus; });
+}
+
+std::optional<std::uint8_t> BurnerBoxEmulator::portStateOverride(int port) const {
+    return call([&]() -> std::optional<std::uint8_t> {
+        const AmSlot* slot = core_->slot(port);
+        return slot ? slot->stateOverride : std::nullopt;
+    });
+}
+
+bool BurnerBoxEmulator::krEnabled(int port) const {
+    return call([&] {
+        const AmSlot* slot = core_->slot(port);
+        return slot && slot->krEnabled;
     });
 }
 

@@ -59,6 +59,7 @@ public:
     AmProfile am(int port) const;  // as it is now (burns and restores included)
     void stopKeepalive(int port);  // the AM stops sending KRs (every session)
     void resumeKeepalive(int port);
+    bool krEnabled(int port) const;
     void setKrInterval(double seconds);
     double krInterval() const;
 
@@ -70,6 +71,9 @@ public:
     void setBoxStatus(std::uint8_t status);  // AM state reply body byte 0 (0 = valid)
     // Reports `state` for the port instead of 0/1 from plug and unplug; nothing restores it.
     void setPortStateOverride(int port, std::optional<std::uint8_t> state);
+    std::map<int, ReplyFault> replyFaults() const;
+    std::uint8_t boxStatus() const;
+    std::optional<std::uint8_t> portStateOverride(int port) const;
 
     // Observations.
     std::vector<Violation> violations() const;

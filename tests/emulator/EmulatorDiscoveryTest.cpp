@@ -145,6 +145,9 @@ TEST_F(Discovery, UnpluggedAmIsReportedOfflineAndAnswersNothing) {
     ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(2, 1)));
     EXPECT_FALSE(client->readFrameWhere([](const BoxFrame& f) { return f.port == 2; },
                                         600ms));  // no KR either
+    // A management packet sent before the handset learns of the unplug still uses up a number.
+    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(2, 0)));
+    EXPECT_FALSE(client->readFrameWhere([](const BoxFrame& f) { return f.port == 2; }, 200ms));
 
     emulator.plug(2);
     ASSERT_TRUE(client->send(MessageFormat::encodeAMStatePacket()));
@@ -153,6 +156,7 @@ TEST_F(Discovery, UnpluggedAmIsReportedOfflineAndAnswersNothing) {
     ASSERT_TRUE(online);
     EXPECT_EQ(hexString(online->payload()), "00 00 00 00");
     ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(2, 1), 2));
+    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(2, 0), 2));
     expectNoViolations();
 }
 

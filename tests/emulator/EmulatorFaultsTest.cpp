@@ -154,10 +154,15 @@ TEST(BoxSimConsole, CommandsDriveTheEmulator) {
     }
     EXPECT_FALSE(emulator.isPlugged(2));
     EXPECT_TRUE(emulator.isPlugged(1));
+    const std::string status = runConsoleCommand(emulator, "status").text;
+    for (const char* line :
+         {"PORT2: unplugged, ESN ESN-AM2-0001", "box status byte 9\n", "PORT1 reported as 7\n",
+          "PORT3 KRs stopped\n", "fault on reply code 101: result 5\n",
+          "fault on reply code 4: delay 1.5 s\n"}) {
+        EXPECT_NE(status.find(line), std::string::npos) << line << " not in\n" << status;
+    }
     EXPECT_TRUE(runConsoleCommand(emulator, "quit").quit);
     EXPECT_NE(runConsoleCommand(emulator, "help").text.find("fault CODE result V"),
-              std::string::npos);
-    EXPECT_NE(runConsoleCommand(emulator, "status").text.find("PORT2: unplugged, ESN ESN-AM2-0001"),
               std::string::npos);
 }
 

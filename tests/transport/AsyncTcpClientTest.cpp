@@ -93,6 +93,7 @@ bool waitWithoutRunning(Predicate predicate, std::chrono::milliseconds timeout =
 class AsyncTcpClientTest : public ::testing::Test {
 protected:
     AsioMainQueue queue;
+    CountingQueue counting{queue};  // for tests that must see a callback produced but not yet run
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::unique_ptr<AsyncTcpClient> client = std::make_unique<AsyncTcpClient>(delegate, &queue);
 
@@ -469,7 +470,6 @@ TEST_F(AsyncTcpClientTest, WritingToAClosedPeerFailsWithoutASignal) {
 }
 
 TEST_F(AsyncTcpClientTest, CallbacksGoToTheDelegateCurrentWhenProduced) {
-    CountingQueue counting(queue);
     client = std::make_unique<AsyncTcpClient>(delegate, &counting);
     LoopbackListener listener;
     LoopbackPeer peer = connect(listener);
@@ -503,7 +503,6 @@ TEST_F(AsyncTcpClientTest, ADestroyedDelegateIsNeverCalled) {
         std::vector<long>* log;
     };
     std::vector<long> log;
-    CountingQueue counting(queue);
     auto logging = std::make_shared<LoggingDelegate>(&log);
     client = std::make_unique<AsyncTcpClient>(logging, &counting);
     LoopbackListener listener;
@@ -520,7 +519,6 @@ TEST_F(AsyncTcpClientTest, ADestroyedDelegateIsNeverCalled) {
 }
 
 TEST_F(AsyncTcpClientTest, DestroyingAConnectedClientSendsOneFinalDisconnectWithoutClient) {
-    CountingQueue counting(queue);
     client = std::make_unique<AsyncTcpClient>(delegate, &counting);
     LoopbackListener listener;
     LoopbackPeer peer = connect(listener);

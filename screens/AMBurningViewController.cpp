@@ -228,6 +228,21 @@ void AMBurningViewController::burningAM() {
     expectedLength = kBurnItemCount;
     currentLength = 0;
 
+    if (formIsEmpty()) {
+        allEmptyConfirmation_ = std::make_shared<AlertView>(
+            "WARNING", "All burned items are null，continue？", weakSelf<AMBurningViewController>(),
+            "NO", std::vector<std::string>{"YES"});
+        ui().showAlert(allEmptyConfirmation_);
+        return;
+    }
+    startBurning();
+}
+
+// Built right before the write, also after the all-empty confirmation: a management packet takes
+// the port's next sequence number when it is built, so frames built before the operator's answer
+// would leave a gap after "NO" and carry stale numbers after a wait.
+void AMBurningViewController::buildAllSendData() {
+    const int port = static_cast<int>(AMNumber);
     allSendData.clear();
     const int type = channelType();
     const std::optional<Bytes> frames[] = {
@@ -243,18 +258,10 @@ void AMBurningViewController::burningAM() {
         if (frame)
             allSendData.insert(allSendData.end(), frame->begin(), frame->end());
     }
-
-    if (formIsEmpty()) {
-        allEmptyConfirmation_ = std::make_shared<AlertView>(
-            "WARNING", "All burned items are null，continue？", weakSelf<AMBurningViewController>(),
-            "NO", std::vector<std::string>{"YES"});
-        ui().showAlert(allEmptyConfirmation_);
-        return;
-    }
-    startBurning();
 }
 
 void AMBurningViewController::startBurning() {
+    buildAllSendData();
     if (HUD)
         HUD->hide(true);
     HUD = ui().showHUDAddedToNavigationView(true);

@@ -84,7 +84,9 @@ protected:
 private:
     void handleBurnResult(BurnItem item, ByteView body);
     bool formIsEmpty() const;
-    // Steps 6 and 7 of a burn: the progress bar, then allSendData in one write.
+    // The seven request frames, in order, for this AM and its current channel type.
+    void buildAllSendData();
+    // The seven frames, the progress bar, then allSendData in one write.
     void startBurning();
     bool rejectField(const char* fieldId, const std::string& message);
     void fillForm(const AMInfo& info);

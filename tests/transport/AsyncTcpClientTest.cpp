@@ -99,6 +99,14 @@ protected:
 
     std::vector<Event>& events() { return delegate->events; }
 
+    // Replaces the client; whatever the old one still reports is run and forgotten first.
+    void freshClient() {
+        client.reset();
+        queue.runFor(10ms);
+        events().clear();
+        client = std::make_unique<AsyncTcpClient>(delegate, &queue);
+    }
+
     bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout = 3s) {
         return queue.runUntil([&] { return events().size() >= count; }, timeout);
     }
@@ -145,6 +153,28 @@ TEST_F(AsyncTcpClientTest, ConnectReportsThePeerAddressAndPort) {
     const auto& connected = eventAs<Connected>(0);
     EXPECT_EQ(connected.host, "127.0.0.1");
     EXPECT_EQ(connected.port, listener.port());
+}
+
+TEST_F(AsyncTcpClientTest, LoopbackNamesAndFamilyChoice) {
+    struct Row {
+        const char* host;
+        bool preferIPv6;
+        int listenerFamily;
+        const char* connectedHost;
+    };
+    for (const Row& row :
+         {Row{"loopback", false, AF_INET, "127.0.0.1"}, Row{"loopback", true, AF_INET6, "::1"},
+          Row{"localhost", true, AF_INET6, "::1"}, Row{"::1", false, AF_INET6, "::1"}}) {
+        SCOPED_TRACE(std::string(row.host) + (row.preferIPv6 ? " preferring IPv6" : ""));
+        LoopbackListener listener(8, 0, row.listenerFamily);
+        if (!listener.valid())
+            GTEST_SKIP() << "no IPv6 loopback on this machine";
+        freshClient();
+        client->setPreferIPv6(row.preferIPv6);
+        ASSERT_TRUE(client->connectToHost(row.host, listener.port(), 3.0));
+        ASSERT_TRUE(waitForEvents(1));
+        EXPECT_EQ(eventAs<Connected>(0).host, row.connectedHost);
+    }
 }
 
 TEST_F(AsyncTcpClientTest, ReadsQueuedBeforeConnectOrAfterCloseAreNeverAnswered) {
@@ -262,8 +292,7 @@ TEST_F(AsyncTcpClientTest, TimeoutsStartWhenTheRequestBecomesCurrent) {
     for (const Row& row : {Row{"read", false, kReadTimeoutError, "Read operation timed out"},
                            Row{"write", true, kWriteTimeoutError, "Write operation timed out"}}) {
         SCOPED_TRACE(row.name);
-        events().clear();
-        client = std::make_unique<AsyncTcpClient>(delegate, &queue);
+        freshClient();
         // A small receive buffer on the peer so that the client's buffers fill quickly.
         LoopbackListener listener(8, 4096);
         LoopbackPeer peer = connect(listener);

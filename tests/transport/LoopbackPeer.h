@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 
 #include "protocol/Bytes.h"
@@ -98,24 +97,39 @@ private:
 
 class LoopbackListener {
 public:
-    // `receiveBuffer` > 0 sets SO_RCVBUF, which accepted sockets inherit.
-    explicit LoopbackListener(int backlog = 8, int receiveBuffer = 0) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // `receiveBuffer` > 0 sets SO_RCVBUF, which accepted sockets inherit. `family` AF_INET listens
+    // on 127.0.0.1, AF_INET6 on ::1; valid() is false when that address is not available.
+    explicit LoopbackListener(int backlog = 8, int receiveBuffer = 0, int family = AF_INET) {
+        fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (receiveBuffer > 0) {
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, backlog) != 0) {
-            throw std::runtime_error("loopback listener");
+        sockaddr_storage address{};
+        socklen_t size;
+        if (family == AF_INET6) {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_addr = in6addr_loopback;
+            size = sizeof(sockaddr_in6);
+        } else {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+            v4->sin_family = AF_INET;
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            size = sizeof(sockaddr_in);
         }
-        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(fd_, backlog) != 0) {
+            return;
+        }
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        port_ = ntohs(family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                         : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     }
-    ~LoopbackListener() { ::close(fd_); }
+    bool valid() const { return port_ != 0; }
+    ~LoopbackListener() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
     LoopbackListener(const LoopbackListener&) = delete;
     LoopbackListener& operator=(const LoopbackListener&) = delete;
 

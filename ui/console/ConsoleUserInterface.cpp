@@ -307,7 +307,8 @@ void ConsoleUserInterface::printListing() {
                      disabled);
                 break;
             case ElementKind::Row:
-                line("  " + std::to_string(++number) + ") row " + quoted(e.text) + disabled);
+                line("  " + std::to_string(++number) + ") row " + (e.id.empty() ? "" : e.id + " ") +
+                     quoted(e.text) + disabled);
                 break;
             case ElementKind::Label:
                 line("  - label " + e.id + " " + quoted(e.text));

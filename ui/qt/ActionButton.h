@@ -1,0 +1,30 @@
+// A touch-sized button of a screen: a rounded card whose title wraps onto several lines when it
+// has to. Roles: Primary (filled accent, the screen's main action), Secondary (white card, accent
+// text), Destructive (white card, red text).
+#pragma once
+
+#include <QPushButton>
+
+namespace amfield {
+
+class ActionButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Role { Primary, Secondary, Destructive };
+
+    explicit ActionButton(Role role, QWidget* parent = nullptr);
+    Role role() const { return role_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Role role_;
+};
+
+}  // namespace amfield

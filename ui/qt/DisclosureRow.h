@@ -1,0 +1,24 @@
+// A table row with its title on the left and the disclosure chevron on the right; rows of one
+// group share a white card and are separated by hairlines.
+#pragma once
+
+#include <QAbstractButton>
+
+namespace amfield {
+
+class DisclosureRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit DisclosureRow(QWidget* parent = nullptr);
+
+    void setSeparatorBelow(bool separator);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool separator_ = false;
+};
+
+}  // namespace amfield

@@ -1,0 +1,41 @@
+// Visits every screen of the running application against its in-process emulator (--demo) and
+// saves a screenshot of each: the AM state screen, an AM's other functions, the basic-information
+// dialog, the self-check result, the burn form, the burn's progress bar and success, a rejected
+// field, the settings menu, help, about and the link-failure alert. Runs nested event loops on
+// the GUI thread; every wait is bounded.
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <functional>
+#include <string>
+
+namespace amfield {
+
+class AmfieldApplication;
+
+class ScreenshotTour {
+public:
+    ScreenshotTour(AmfieldApplication& app, const QString& directory);
+    // True when every screenshot was taken; the first step that failed is printed.
+    bool run();
+
+private:
+    bool steps();
+    bool waitFor(const std::function<bool()>& ready, int timeoutMs, const char* what);
+    void settle(int ms);
+    bool shoot(const char* name);
+    bool press(const std::string& id);
+    bool pressRow(int row);
+    bool pressRightButton();
+    bool pressBack();
+    bool answerTopModal(int index);
+    bool topIs(const char* kind) const;
+    bool alertShown(const QString& title, const QString& message = QString()) const;
+    void type(const std::string& id, const QString& text);
+
+    AmfieldApplication& app_;
+    QDir dir_;
+};
+
+}  // namespace amfield

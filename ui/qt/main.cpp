@@ -1,0 +1,50 @@
+// amfield: the handset application. See LaunchOptions.h for the options.
+#include <QApplication>
+#include <QIcon>
+#include <QTimer>
+#include <cstdio>
+
+#include "ui/qt/AmfieldApplication.h"
+#include "ui/qt/ScreenshotTour.h"
+#include "ui/qt/Theme.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("amfield"));
+    QApplication::setApplicationVersion(amfield::AmfieldApplication::versionText());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/amfield.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("amfield"));
+
+    const amfield::LaunchOptionsResult parsed =
+        amfield::parseLaunchOptions(QApplication::arguments());
+    if (!parsed.options) {
+        std::fputs(qPrintable(parsed.message), parsed.exitOk ? stdout : stderr);
+        if (!parsed.exitOk)
+            std::fputs("\n(amfield --help lists the options)\n", stderr);
+        return parsed.exitOk ? 0 : 2;
+    }
+    amfield::LaunchOptions options = *parsed.options;
+    const bool touring = !options.screenshotDir.isEmpty();
+    if (touring)
+        options.launchBlockSeconds = 0;
+
+    amfield::Theme::install(app);
+    amfield::AmfieldApplication application(options);
+    QString error;
+    if (!application.prepare(&error)) {
+        std::fprintf(stderr, "amfield: %s\n", qPrintable(error));
+        return 1;
+    }
+    application.launch();
+
+    int tourResult = 0;
+    if (touring) {
+        QTimer::singleShot(0, [&] {
+            amfield::ScreenshotTour tour(application, options.screenshotDir);
+            tourResult = tour.run() ? 0 : 1;
+            QApplication::exit(tourResult);
+        });
+    }
+    const int code = QApplication::exec();
+    return touring ? tourResult : code;
+}

@@ -1,13 +1,12 @@
 #include "screens/AMBurningViewController.h"
 
-#include "screens/ScreenElements.h"
-
 #include <arpa/inet.h>
 
 #include <cstring>
 
 #include "protocol/MessageFormat.h"
 #include "screens/BurnFormValidation.h"
+#include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
 
 namespace amfield {

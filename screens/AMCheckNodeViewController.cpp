@@ -1,7 +1,6 @@
 #include "screens/AMCheckNodeViewController.h"
 
 #include "screens/ScreenElements.h"
-
 #include "screens/SettingTableViewController.h"
 
 namespace amfield {

@@ -1,11 +1,10 @@
 #include "screens/AMOtherFunctionViewController.h"
 
-#include "screens/ScreenElements.h"
-
 #include "protocol/MessageFormat.h"
 #include "protocol/ReplyDecoders.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMCheckNodeViewController.h"
+#include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
 
 namespace amfield {

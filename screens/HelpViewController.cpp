@@ -4,11 +4,11 @@
 
 namespace amfield {
 
-std::shared_ptr<HelpViewController> HelpViewController::create(AppEnvironment& env) {
-    return std::make_shared<HelpViewController>(env);
+std::shared_ptr<HelpViewController> HelpViewController::create(AppEnvironment&) {
+    return std::make_shared<HelpViewController>();
 }
 
-HelpViewController::HelpViewController(AppEnvironment& env) : ViewController(kKind), env_(env) {}
+HelpViewController::HelpViewController() : ViewController(kKind) {}
 
 void HelpViewController::viewDidLoad() {
     ScreenModel& v = view();

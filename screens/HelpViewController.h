@@ -16,16 +16,13 @@ public:
     static constexpr const char* kTextViewId = "textView";
 
     static std::shared_ptr<HelpViewController> create(AppEnvironment& env);
-    explicit HelpViewController(AppEnvironment& env);
+    HelpViewController();
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override { updateFonts(); }
     void updateFonts() override;
 
     static const std::string& helpText();
-
-private:
-    AppEnvironment& env_;
 };
 
 }  // namespace amfield

@@ -1,9 +1,8 @@
 #include "screens/SettingTableViewController.h"
 
-#include "screens/ScreenElements.h"
-
 #include "screens/AbhoutViewController.h"
 #include "screens/HelpViewController.h"
+#include "screens/ScreenElements.h"
 
 namespace amfield {
 

@@ -277,7 +277,7 @@ void ConsoleUserInterface::navigationChanged(NavigationStack::Change change) {
             line("nav: root " + screen->kind());
             break;
     }
-    printListing();
+    printListing(change == NavigationStack::Change::Popped);
     event();
 }
 
@@ -290,7 +290,7 @@ void ConsoleUserInterface::remember(const std::shared_ptr<ViewController>& scree
         shownElements_[e.id] = Shown{e.kind, e.text, e.enabled};
 }
 
-void ConsoleUserInterface::printListing() {
+void ConsoleUserInterface::printListing(bool briefTexts) {
     auto screen = top();
     if (!screen) {
         line("screen: none");
@@ -320,11 +320,18 @@ void ConsoleUserInterface::printListing() {
                      quoted(e.text));
                 break;
             }
-            case ElementKind::TextView:
+            case ElementKind::TextView: {
+                const auto lines = splitLines(e.text);
+                if (briefTexts && lines.size() > 1) {
+                    line("  - text " + e.id + " (" + std::to_string(lines.size()) +
+                         " lines; show prints them)");
+                    break;
+                }
                 line("  - text " + e.id);
-                for (const auto& l : splitLines(e.text))
+                for (const auto& l : lines)
                     line(l.empty() ? "      |" : "      | " + l);
                 break;
+            }
             case ElementKind::Image:
                 line("  - image " + e.id + " " + quoted(e.text));
                 break;

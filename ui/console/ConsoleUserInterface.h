@@ -98,7 +98,8 @@ private:
     void hook(const std::shared_ptr<ViewController>& screen);
     void screenChanged(const ViewController* screen, const std::string& id);
     void focusChanged(const ViewController* screen, const std::string& id);
-    void printListing();
+    // Long texts are printed whole unless `briefTexts` (a screen coming back to the front).
+    void printListing(bool briefTexts = false);
     void printElementLine(const Element& e);
     void remember(const std::shared_ptr<ViewController>& screen);
     std::vector<Pressable> pressables() const;

@@ -52,6 +52,9 @@ void FrameReceiver::dispatchBody(ByteView payload) {
         } else if (*messageClass == msgclass::kDiscovery && *code == msgclass::kNSCode) {
             s.handleIcmpNS(payload);
         } else if (auto body = s.parseGEHeader(payload)) {
+            // A management packet carries no CRC of its own; a stale result of the last box
+            // message must not fail it.
+            s.isCheckCrc = true;
             handleReply(Reply{*code, *body, false, port});
         }
         return;

@@ -38,5 +38,25 @@ TEST_F(DelegateSwap, SwappingBetweenHeaderAndBodyLosesNothing) {
     EXPECT_TRUE(s.isCheckCrc);
 }
 
+TEST_F(DelegateSwap, ManagementRepliesAreNotFailedByAnEarlierBadCrc) {
+    start();
+    Singleton& s = Singleton::sharedInstance();
+    auto other = std::make_shared<RecordingReceiver>();
+    s.socket->setDelegate(other);
+    Bytes bad = wire::buildBoxMessageFrame(1, code::kSynTimeReply, Bytes{0, 0, 0, 0});
+    bad[18] ^= 0x01;
+    deliver(bad);
+    ASSERT_EQ(other->codes.size(), 1u);
+    EXPECT_FALSE(s.isCheckCrc);
+
+    auto& g = GlobalVariable::sharedInstance();
+    g.isAMID1 = true;
+    g.am1Id = 9;
+    g.sAm1Id = 9;
+    deliver(managementReply(1, code::kAMInfoReply, 9, 9, 3000, Bytes{0, 0, 0, 0}));
+    ASSERT_EQ(other->codes.size(), 2u);
+    EXPECT_TRUE(s.isCheckCrc) << "the reply is handled as checked";
+}
+
 }  // namespace
 }  // namespace amfield::testing

@@ -19,7 +19,10 @@ QPushButton* barButton(QWidget* parent, const char* name) {
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setProperty("role", QStringLiteral("bar"));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: #A9D3FF; background: transparent;"
+                       " border: none; padding: 0 8px; }"
+                       "QPushButton:pressed { color: white; }"));
     return b;
 }
 
@@ -33,7 +36,9 @@ NavigationBar::NavigationBar(QWidget* parent)
     setFixedHeight(kHeight);
     title_->setObjectName(QStringLiteral("navigationTitle"));
     title_->setAlignment(Qt::AlignCenter);
-    title_->setProperty("role", QStringLiteral("barTitle"));
+    QPalette p = title_->palette();
+    p.setColor(QPalette::WindowText, palette::kNavigationText);
+    title_->setPalette(p);
     connect(back_, &QPushButton::clicked, this, &NavigationBar::backPressed);
     connect(right_, &QPushButton::clicked, this, &NavigationBar::rightPressed);
     back_->hide();

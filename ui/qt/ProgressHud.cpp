@@ -55,12 +55,15 @@ QRectF ProgressHud::panelRect() const {
 void ProgressHud::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The view beneath is always shaded so that it reads as unavailable; dimBackground darkens
+    // it towards the edges as well.
     if (overlay_->dimBackground()) {
-        // Dimmed towards the edges, lighter around the panel.
         QRadialGradient g(rect().center(), std::max(width(), height()) * 0.75);
         g.setColorAt(0, QColor(8, 20, 34, 70));
         g.setColorAt(1, QColor(8, 20, 34, 150));
         p.fillRect(rect(), g);
+    } else {
+        p.fillRect(rect(), QColor(8, 20, 34, 60));
     }
     const QRectF panel = panelRect();
     p.setPen(Qt::NoPen);

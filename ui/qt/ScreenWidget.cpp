@@ -193,15 +193,26 @@ void ScreenWidget::build() {
     QGridLayout* tiles = nullptr;       // secondary buttons, two to a line
     std::vector<DisclosureRow*> rows;
     bool expanding = false;
+    bool beforeOtherKinds = !amState;  // labels above everything else head the screen
+    // On a form the main action stays in reach under the scrolling fields.
+    bool hasInputs = false;
+    for (const Element& e : model.elements())
+        hasInputs = hasInputs || isInput(e.kind);
+    QWidget* footer = nullptr;
+    bool hasImage = false;
+    for (const Element& e : model.elements())
+        hasImage = hasImage || e.kind == ElementKind::Image;
+    if (hasImage)
+        layout->addStretch(1);
     int rowIndex = 0;
     int tileIndex = 0;
 
-    // Runs of four or more secondary buttons read best as a grid of tiles.
+    // Runs of four or more plain buttons read best as a grid of tiles.
     auto runOfSecondaryButtons = [&](std::size_t from) {
         std::size_t n = 0;
         for (std::size_t k = from; k < model.elements().size(); ++k) {
             const Element& e = model.elements()[k];
-            if (e.kind != ElementKind::Button || roleOf(e.id) != ActionButton::Role::Secondary)
+            if (e.kind != ElementKind::Button || roleOf(e.id) == ActionButton::Role::Primary)
                 break;
             ++n;
         }
@@ -216,10 +227,12 @@ void ScreenWidget::build() {
             formLayout = nullptr;
         if (e.kind != ElementKind::Row)
             rowsLayout = nullptr;
+        if (e.kind != ElementKind::Label)
+            beforeOtherKinds = false;
 
         switch (e.kind) {
             case ElementKind::Label:
-                layout->addWidget(createLabel(e, i == 0 && !amState));
+                layout->addWidget(createLabel(e, beforeOtherKinds));
                 break;
             case ElementKind::Button: {
                 const int port = amState ? portOfButton(e.id) : 0;
@@ -247,7 +260,21 @@ void ScreenWidget::build() {
                     }
                 }
                 QWidget* b = createButton(e);
-                if (tileRunLeft > 0) {
+                if (hasInputs && roleOf(e.id) == ActionButton::Role::Primary) {
+                    if (!footer) {
+                        footer = new QWidget(this);
+                        footer->setObjectName(QStringLiteral("footer"));
+                        footer->setAttribute(Qt::WA_StyledBackground);
+                        footer->setStyleSheet(
+                            QStringLiteral("QWidget#footer { background: rgba(246, 248, 251, 235);"
+                                           " border-top: 1px solid %1; }")
+                                .arg(palette::kSeparator.name()));
+                        auto* fl = new QVBoxLayout(footer);
+                        fl->setContentsMargins(kMargin, 10, kMargin, 12);
+                    }
+                    b->setParent(footer);
+                    footer->layout()->addWidget(b);
+                } else if (tileRunLeft > 0) {
                     tiles->addWidget(b, tileIndex / 2, tileIndex % 2);
                     ++tileIndex;
                     --tileRunLeft;
@@ -337,9 +364,18 @@ void ScreenWidget::build() {
         }
     }
     if (!expanding)
-        layout->addStretch(1);
+        layout->addStretch(hasImage ? 2 : 1);
 
     scroll_->setWidget(content_);
+    // setWidget() turns background filling on; the screen's background image shows through.
+    content_->setAutoFillBackground(false);
+    if (footer_) {
+        footer_->hide();
+        footer_->deleteLater();
+    }
+    footer_ = footer;
+    if (footer_)
+        rootLayout_->addWidget(footer_);
     refreshAll();
 }
 
@@ -473,6 +509,9 @@ void ScreenWidget::refreshElement(const Element& e) {
         if (area->toPlainText() != text)
             area->setPlainText(text);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A label with nothing to say takes no room.
+        if (e.kind == ElementKind::Label)
+            label->setVisible(!text.isEmpty());
         if (e.kind == ElementKind::Image) {
             const QPixmap pixmap(QStringLiteral(":/images/") + text);
             const qreal dpr = devicePixelRatioF();

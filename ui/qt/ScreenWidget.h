@@ -70,6 +70,7 @@ private:
     QScrollArea* scroll_;
     QVBoxLayout* rootLayout_;
     QWidget* content_ = nullptr;
+    QWidget* footer_ = nullptr;  // the main action of a form, under the scrolling fields
     std::map<std::string, QWidget*> widgets_;
     std::map<std::string, QWidget*> frames_;  // borders drawn around editors
     std::vector<std::string> builtIds_;

@@ -50,6 +50,14 @@ void Theme::install(QApplication& app) {
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::PlaceholderText, palette::kOffline);
     app.setPalette(p);
+
+    // Thin, quiet scroll bars that suit a touch screen.
+    app.setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 7px; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(16, 46, 74, 90); border-radius: 3px;"
+        " min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
 QString Theme::family() {

@@ -6,31 +6,39 @@ void NavigationStack::setRootViewController(std::shared_ptr<ViewController> root
     stack_.clear();
     stack_.push_back(root);
     appear(root, false);
-    if (onChange) onChange(Change::RootSet, false);
+    if (onChange)
+        onChange(Change::RootSet, false);
 }
 
-void NavigationStack::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
-    if (!controller) return;
+void NavigationStack::pushViewController(std::shared_ptr<ViewController> controller,
+                                         bool animated) {
+    if (!controller)
+        return;
     stack_.push_back(controller);
     appear(controller, animated);
-    if (onChange) onChange(Change::Pushed, animated);
+    if (onChange)
+        onChange(Change::Pushed, animated);
 }
 
 void NavigationStack::popToRootViewControllerAnimated(bool animated) {
-    if (stack_.size() <= 1) return;
+    if (stack_.size() <= 1)
+        return;
     // Keep the dropped screens alive until the new top has appeared: one of them may be the caller.
     std::vector<std::shared_ptr<ViewController>> dropped(stack_.begin() + 1, stack_.end());
     stack_.resize(1);
     appear(stack_.front(), animated);
-    if (onChange) onChange(Change::Popped, animated);
+    if (onChange)
+        onChange(Change::Popped, animated);
 }
 
 void NavigationStack::popViewControllerAnimated(bool animated) {
-    if (stack_.size() <= 1) return;
+    if (stack_.size() <= 1)
+        return;
     auto dropped = stack_.back();
     stack_.pop_back();
     appear(stack_.back(), animated);
-    if (onChange) onChange(Change::Popped, animated);
+    if (onChange)
+        onChange(Change::Popped, animated);
 }
 
 std::shared_ptr<ViewController> NavigationStack::topViewController() const {
@@ -43,7 +51,8 @@ std::shared_ptr<ViewController> NavigationStack::rootViewController() const {
 
 void NavigationStack::contentSizeCategoryDidChange() {
     auto screens = stack_;
-    for (auto& s : screens) s->updateFonts();
+    for (auto& s : screens)
+        s->updateFonts();
 }
 
 void NavigationStack::appear(const std::shared_ptr<ViewController>& controller, bool animated) {

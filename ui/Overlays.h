@@ -33,7 +33,9 @@ public:
     void setLabelText(std::string text);
     void setProgress(float progress);  // 0.0 to 1.0, shown in the bar mode
     void setDimBackground(bool dim);
-    void setDelegate(std::weak_ptr<ProgressOverlayDelegate> delegate) { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ProgressOverlayDelegate> delegate) {
+        delegate_ = std::move(delegate);
+    }
     // Asks the front end to take it away; hudWasHidden follows once it is gone. Idempotent.
     void hide(bool animated);
 
@@ -62,7 +64,8 @@ public:
     virtual void alertViewClickedButtonAtIndex(AlertView& alert, int index) = 0;
 };
 
-// An alert with a title, a message and buttons. Without a delegate pressing a button only closes it.
+// An alert with a title, a message and buttons. Without a delegate pressing a button only closes
+// it.
 class AlertView {
 public:
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -94,7 +97,9 @@ struct ResultDialogGeometry {
     static constexpr double kBottomMargin = 10;
 
     // With the height that the message needs at 17 points in a width of 240:
-    static double contentHeight(double messageTextHeight) { return kMessageY + messageTextHeight + kBottomMargin; }
+    static double contentHeight(double messageTextHeight) {
+        return kMessageY + messageTextHeight + kBottomMargin;
+    }
 };
 
 class ResultDialogView {

@@ -10,14 +10,16 @@ Element& ScreenModel::add(Element element) {
 
 Element* ScreenModel::find(const std::string& id) {
     for (auto& e : elements_) {
-        if (e.id == id) return &e;
+        if (e.id == id)
+            return &e;
     }
     return nullptr;
 }
 
 const Element* ScreenModel::find(const std::string& id) const {
     for (const auto& e : elements_) {
-        if (e.id == id) return &e;
+        if (e.id == id)
+            return &e;
     }
     return nullptr;
 }
@@ -48,19 +50,22 @@ bool ScreenModel::isEnabled(const std::string& id) const {
 
 void ScreenModel::setBodyFont(const std::vector<std::string>& ids) {
     for (const auto& id : ids) {
-        if (Element* e = find(id)) e->bodyFont = true;
+        if (Element* e = find(id))
+            e->bodyFont = true;
     }
     changed({});
 }
 
 void ScreenModel::becomeFirstResponder(const std::string& id) {
     firstResponder_ = id;
-    if (onFocus) onFocus(id);
+    if (onFocus)
+        onFocus(id);
 }
 
 void ScreenModel::endEditing() {
     firstResponder_.clear();
-    if (onFocus) onFocus({});
+    if (onFocus)
+        onFocus({});
 }
 
 void ScreenModel::setTitle(const std::string& newTitle) {
@@ -68,14 +73,18 @@ void ScreenModel::setTitle(const std::string& newTitle) {
     changed({});
 }
 
-void ScreenModel::setNeedsDisplay() { changed({}); }
+void ScreenModel::setNeedsDisplay() {
+    changed({});
+}
 
 void ScreenModel::userEditedText(const std::string& id, const std::string& text) {
-    if (Element* e = find(id)) e->text = text;
+    if (Element* e = find(id))
+        e->text = text;
 }
 
 void ScreenModel::changed(const std::string& id) {
-    if (onChange) onChange(id);
+    if (onChange)
+        onChange(id);
 }
 
 }  // namespace amfield

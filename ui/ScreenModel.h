@@ -32,8 +32,8 @@ struct Element {
     ElementKind kind = ElementKind::Label;
     std::string text;  // title, label text, field contents or image name (UTF-8)
     bool enabled = true;
-    bool bodyFont = false;        // follows the preferred body font (text-size setting)
-    double fontPointSize = 0;     // fixed system font size where the screen sets one; 0 = default
+    bool bodyFont = false;     // follows the preferred body font (text-size setting)
+    double fontPointSize = 0;  // fixed system font size where the screen sets one; 0 = default
     InputHint inputHint = InputHint::Default;
     std::optional<Rgb> borderColour;  // drawn only with a border width above 0
     double borderWidth = 0;

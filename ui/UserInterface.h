@@ -17,7 +17,8 @@ public:
 
     // An alert with the one button "OK" and no callback.
     virtual void showAlertWithTitle(const std::string& title, const std::string& message) {
-        showAlert(std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), "OK"));
+        showAlert(
+            std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), "OK"));
     }
     // An alert whose button presses go to its delegate.
     virtual void showAlert(std::shared_ptr<AlertView> alert) = 0;
@@ -31,7 +32,8 @@ public:
 
 // The plain alert as the screens call it.
 struct UtilWB {
-    static void showAlertWithTitle(UserInterface& ui, const std::string& title, const std::string& message) {
+    static void showAlertWithTitle(UserInterface& ui, const std::string& title,
+                                   const std::string& message) {
         ui.showAlertWithTitle(title, message);
     }
 };

@@ -25,7 +25,8 @@ public:
     bool isViewLoaded() const { return viewLoaded_; }
     // Runs viewDidLoad once.
     void loadViewIfNeeded() {
-        if (viewLoaded_) return;
+        if (viewLoaded_)
+            return;
         viewLoaded_ = true;
         viewDidLoad();
     }

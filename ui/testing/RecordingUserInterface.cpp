@@ -22,7 +22,8 @@ std::shared_ptr<ProgressOverlay> RecordingUserInterface::showHUDAddedToNavigatio
     };
     hud->onHide = [this, weak](bool) {
         queue_.post([weak] {
-            if (auto h = weak.lock()) h->didHide();
+            if (auto h = weak.lock())
+                h->didHide();
         });
     };
     overlays_.push_back(hud);
@@ -36,21 +37,24 @@ void RecordingUserInterface::showResultDialog(std::shared_ptr<ResultDialogView> 
 std::vector<std::shared_ptr<AlertView>> RecordingUserInterface::openAlerts() const {
     std::vector<std::shared_ptr<AlertView>> open;
     for (std::size_t i = 0; i < alerts_.size(); ++i) {
-        if (alertOpen_[i]) open.push_back(alerts_[i]);
+        if (alertOpen_[i])
+            open.push_back(alerts_[i]);
     }
     return open;
 }
 
 std::shared_ptr<ProgressOverlay> RecordingUserInterface::visibleOverlay() const {
     for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
-        if (!(*it)->isHidden()) return *it;
+        if (!(*it)->isHidden())
+            return *it;
     }
     return nullptr;
 }
 
 bool RecordingUserInterface::answerAlert(int index) {
     for (std::size_t i = 0; i < alerts_.size(); ++i) {
-        if (!alertOpen_[i]) continue;
+        if (!alertOpen_[i])
+            continue;
         alertOpen_[i] = false;
         auto alert = alerts_[i];
         // The answer reaches the screen later, as a front end delivers it.
@@ -61,32 +65,38 @@ bool RecordingUserInterface::answerAlert(int index) {
 }
 
 bool RecordingUserInterface::closeDialog() {
-    if (dialogsClosed_ >= dialogs_.size()) return false;
+    if (dialogsClosed_ >= dialogs_.size())
+        return false;
     ++dialogsClosed_;
     return true;
 }
 
 bool RecordingUserInterface::press(const std::string& id) {
     auto screen = top();
-    if (!screen || visibleOverlay()) return false;
+    if (!screen || visibleOverlay())
+        return false;
     if (id == "Setting") {
-        if (!screen->view().rightBarButtonTitle) return false;
+        if (!screen->view().rightBarButtonTitle)
+            return false;
         screen->rightBarButtonPressed();
         return true;
     }
     const Element* e = screen->view().find(id);
-    if (!e || !e->enabled) return false;
+    if (!e || !e->enabled)
+        return false;
     screen->buttonPressed(id);
     return true;
 }
 
 void RecordingUserInterface::type(const std::string& id, const std::string& text) {
-    if (auto screen = top()) screen->view().userEditedText(id, text);
+    if (auto screen = top())
+        screen->view().userEditedText(id, text);
 }
 
 std::vector<std::string> RecordingUserInterface::stackKinds() const {
     std::vector<std::string> kinds;
-    for (const auto& c : navigation_.viewControllers()) kinds.push_back(c->kind());
+    for (const auto& c : navigation_.viewControllers())
+        kinds.push_back(c->kind());
     return kinds;
 }
 

@@ -43,6 +43,8 @@ void ModalPanel::setBody(QWidget* body) {
         body_->setFixedHeight(layout->totalHeightForWidth(cardWidth_));
     body_->setAutoFillBackground(false);
     scroll_->setWidget(body_);
+    // setWidget() turns background filling on; the card's white shows through.
+    body_->setAutoFillBackground(false);
     relayout();
 }
 

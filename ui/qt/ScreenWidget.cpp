@@ -295,7 +295,6 @@ void ScreenWidget::build() {
                     auto* edit = new QLineEdit(content_);
                     edit->setObjectName(q(e.id));
                     edit->setMinimumHeight(44);
-                    edit->setClearButtonEnabled(true);
                     edit->setStyleSheet(
                         QStringLiteral(
                             "QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
@@ -429,6 +428,7 @@ QWidget* ScreenWidget::createTextView(const Element& e) {
     view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: %1; }")
                             .arg(palette::kText.name()));
     view->setMinimumHeight(220);
+    view->document()->setDocumentMargin(10);
     auto* box = new BorderedBox(view, content_);
     widgets_[e.id] = view;
     frames_[e.id] = box;

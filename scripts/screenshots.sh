@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Refreshes docs/screenshots/: builds amfield, runs it offscreen against its in-process burner
+# box (--demo) and lets it visit every screen, saving one PNG per screen. Run it whenever the look
+# changes and commit the PNGs.
+#   scripts/screenshots.sh [BUILD_DIR]      (default: build-screenshots)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build-screenshots}"
+out="$root/docs/screenshots"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    cmake -S "$root" -B "$build" "${generator[@]}" -DAMFIELD_BUILD_QT=ON >/dev/null
+fi
+cmake --build "$build" --target amfield -j "$(nproc)"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+# Twice the handset's pixel density, so that the pictures stay sharp on a high-density display.
+QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="${AMFIELD_SCREENSHOT_SCALE:-2}" \
+    timeout 180 "$build/ui/qt/amfield" --demo --screenshot-dir "$tmp"
+
+mkdir -p "$out"
+rm -f "$out"/*.png
+cp "$tmp"/*.png "$out"/
+echo "screenshots: $(ls "$out" | wc -l) pictures in ${out#$root/}"

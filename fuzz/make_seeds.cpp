@@ -1,0 +1,190 @@
+// Writes the seed corpora of the fuzz targets: valid frames of every kind in both directions, as
+// the request builders and the emulator's reply encoders make them, each behind the mode byte its
+// target reads first. Usage: make_seeds CORPUS_DIR (creates CORPUS_DIR/<target>/<seed>).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "emulator/AmPackets.h"
+#include "emulator/AmProfile.h"
+#include "emulator/ReplyBodies.h"
+#include "protocol/Envelope.h"
+#include "protocol/GlobalVariable.h"
+#include "protocol/MessageFormat.h"
+
+using namespace amfield;
+using namespace amfield::emulator;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path root;
+int written = 0;
+
+void seed(const std::string& target, const std::string& name, std::uint8_t mode, ByteView bytes) {
+    const fs::path dir = root / target;
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary);
+    out.put(static_cast<char>(mode));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ++written;
+}
+
+void seed(const std::string& target, const std::string& name, std::uint8_t mode,
+          const std::string& text) {
+    seed(target, name, mode,
+         ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        appendBytes(out, p);
+    return out;
+}
+
+ByteView payloadOf(const Bytes& frame) {
+    return ByteView(frame).subspan(wire::kBoxHeaderSize);
+}
+
+// The AM that FuzzReadLoop knows on ports 1 and 3 (identifiers 0x0102 / 3).
+AmProfile knownAm() {
+    AmProfile am = defaultAmProfile(1);
+    am.amId = 0x0102;
+    am.subId = 3;
+    return am;
+}
+
+struct ReplySeed {
+    const char* name;
+    int code;
+    Bytes body;
+};
+
+std::vector<ReplySeed> replyBodies(const AmProfile& am) {
+    return {
+        {"aminfo", 4, amInfoBody(am)},
+        {"syntime", 20, resultBody(0)},
+        {"elabel", 24, elabelBody(am)},
+        {"burn_devicename", 81, resultBody(0)},
+        {"burn_ifname", 85, resultBody(0)},
+        {"burn_ip_failed", 89, resultBody(5)},
+        {"burn_pevlan", 93, resultBody(0)},
+        {"burn_cevlan", 97, resultBody(0)},
+        {"burn_tpid1", 101, resultBody(0)},
+        {"burn_tpid2", 105, resultBody(0)},
+        {"port_mac", 127, portMacBody(am.mac)},
+        {"checknode", 133, checkNodePageBody(am, 0)},
+        {"default_key", 135, resultBody(0)},
+        {"clear_cfg", 137, resultBody(1)},
+    };
+}
+
+void readLoopSeeds() {
+    const AmProfile am = knownAm();
+    const Bytes state = amStateReplyFrame(0, {0, 1, 0});
+    const Bytes ns = buildNSFrame(1, am, 7);
+    const Bytes kr = buildKRFrame(1, am, 8);
+    for (const ReplySeed& r : replyBodies(am)) {
+        const Bytes box = wire::buildBoxMessageFrame(1, static_cast<std::uint16_t>(r.code), r.body);
+        seed("FuzzReadLoop", std::string("box_") + r.name, 0, join({state, box}));
+        if (auto mgmt = buildManagementReply(1, am, msgclass::kRequest,
+                                             static_cast<std::uint8_t>(r.code), 9, r.body)) {
+            seed("FuzzReadLoop", std::string("mgmt_") + r.name, 0, *mgmt);
+        }
+    }
+    seed("FuzzReadLoop", "state_bytewise", 1, join({state, state}));
+    seed("FuzzReadLoop", "ns_kr", 0, join({ns, kr}));
+    seed("FuzzReadLoop", "ns_kr_bytewise", 1, join({kr, ns}));
+    seed("FuzzReadLoop", "optical", 0, opticalRecordFrame(2, am.optical));
+    Bytes shortHeader;
+    wire::appendBoxFrameHeader(shortHeader, 5, 1, wire::kSubTypeBoxMessage);
+    seed("FuzzReadLoop", "short_header_then_state", 0, join({shortHeader, state}));
+}
+
+void decoderSeeds() {
+    const AmProfile am = knownAm();
+    for (const ReplySeed& r : replyBodies(am))
+        seed("FuzzDecoders", r.name, 1, r.body);
+    seed("FuzzDecoders", "optical_record", 1, opticalRecord(am.optical));
+    seed("FuzzDecoders", "am_state", 1, Bytes{0, 0, 1, 0});
+    seed("FuzzDecoders", "ns_payload", 1, payloadOf(buildNSFrame(2, am, 7)));
+    seed("FuzzDecoders", "kr_payload", 1, payloadOf(buildKRFrame(2, am, 8)));
+    if (auto mgmt = buildManagementReply(2, am, msgclass::kRequest, 4, 9, amInfoBody(am)))
+        seed("FuzzDecoders", "mgmt_aminfo_payload", 1, payloadOf(*mgmt));
+}
+
+void inboundSeeds() {
+    auto& g = GlobalVariable::sharedInstance();
+    const AmProfile am = defaultAmProfile(2);
+    g.aM2Mac = am.mac;
+    g.aM2ESN = esnField(am.esn);
+    g.am2Id = am.amId;
+    g.sAm2Id = am.subId;
+    g.isAMID2 = true;
+    g.caSeqNum2 = kInitialSequenceNumber;
+
+    Bytes all;
+    const auto add = [&](const std::string& name, const std::optional<Bytes>& frame) {
+        if (!frame)
+            return;
+        seed("FuzzInboundFrame", name, 0, *frame);
+        appendBytes(all, *frame);
+    };
+    add("am_state_request", MessageFormat::encodeAMStatePacket());
+    add("esn_request", MessageFormat::encodeESNRequestPacket(2));
+    add("mac_query", MessageFormat::encodeGetAMMacPacket(2, 1));
+    add("optical_query", MessageFormat::encodeLightVersionPacket(2));
+    add("ca", MessageFormat::encodeCAPacket(2, g.aM2ESN, g.aM2Mac));
+    add("na", MessageFormat::encodeNAPacket(2, g.aM2Mac, g.am2Id, g.sAm2Id));
+    add("kr_answer", MessageFormat::encodeKRAnswerPacket(2, payloadOf(buildKRFrame(2, am, 8))));
+    for (int channel : {0, 1}) {
+        const std::string c = channel == 0 ? "_mgmt" : "_box";
+        add("syntime" + c, MessageFormat::encodeSynTimePacket(1600000000, 500, 2, channel));
+        add("aminfo" + c, MessageFormat::encodeAMInfoPacket(2, channel));
+        add("elabel" + c, MessageFormat::encodeGetElabelPacket(2, channel));
+        add("checknode" + c, MessageFormat::encodeGetCheckNodePacket(1, 2, channel));
+        add("ip" + c, MessageFormat::encodeIPPacket(0xC0A8010B, 2, channel));
+        add("tpid1" + c, MessageFormat::encodeVLANTYPE1Packet(33024, 2, channel));
+        add("tpid2" + c, MessageFormat::encodeVLANTYPE2Packet(34984, 2, channel));
+        add("pevlan" + c, MessageFormat::encodePevlanPacket(101, 2, channel));
+        add("cevlan" + c, MessageFormat::encodeCevlanPacket(201, 2, channel));
+        add("devicename" + c, MessageFormat::encodeDevicenamePacket(u"AM-2", 2, channel));
+        add("ifname" + c, MessageFormat::encodeIfnamePacket(u"GE0/0/2", 2, channel));
+        add("default_key" + c, MessageFormat::encodeSetDefaultEncriptkeyPacket(2, channel));
+        add("clear_cfg" + c, MessageFormat::encodeClearCfgPacket(2, channel));
+    }
+    seed("FuzzInboundFrame", "stream_of_every_request", 1, all);
+}
+
+void textSeeds() {
+    seed("FuzzTextInput", "ip", 0, std::string("192.168.1.11"));
+    seed("FuzzTextInput", "ip_leading_zeros", 0, std::string("010.000.001.255"));
+    seed("FuzzTextInput", "signed_int", 0, std::string(" -33024 "));
+    seed("FuzzTextInput", "huge_int", 0, std::string("+99999999999999999999999"));
+    seed("FuzzTextInput", "box_address", 0, std::string("127.0.0.1:2222"));
+    seed("FuzzTextInput", "name_cjk", 0, std::string("设备-1"));
+    seed("FuzzTextInput", "route_table", 0,
+         std::string("Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\t"
+                     "Window\tIRTT\n"
+                     "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"));
+    // UTF-16 code units, little-endian: "AM" and a lone surrogate.
+    seed("FuzzTextInput", "utf16", 1, Bytes{'A', 0, 'M', 0, 0x00, 0xD8, '1', 0});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+    readLoopSeeds();
+    decoderSeeds();
+    inboundSeeds();
+    textSeeds();
+    std::printf("%d seeds written under %s\n", written, root.c_str());
+    return 0;
+}

@@ -401,7 +401,7 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
             return false;
     }
     if (modal && event->type() == QEvent::KeyPress) {
-        // The keyboard answers the panel: Return for its last button, Escape for cancel.
+        // The keyboard answers the panel: Return for its bold button, Escape for cancel.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             modal->activateDefault();

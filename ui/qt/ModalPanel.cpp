@@ -57,6 +57,10 @@ void ModalPanel::setButtons(const std::vector<QString>& titles, const std::vecto
     const QString style = QStringLiteral(
         "QPushButton { background: white; color: %1; border: none; border-top: 1px solid %2; }"
         "QPushButton:pressed { background: #E9EEF4; }");
+    for (std::size_t i = titles.size(); i-- > 0;) {
+        if (i < bold.size() && bold[i])
+            defaultButton_ = i;
+    }
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto* b = new QPushButton(titles[i], buttonRow_);
         b->setObjectName(QStringLiteral("modalButton%1").arg(i));
@@ -86,8 +90,8 @@ void ModalPanel::setButtons(const std::vector<QString>& titles, const std::vecto
 }
 
 void ModalPanel::activateDefault() {
-    if (!buttons_.empty())
-        buttons_.back()->click();
+    if (defaultButton_ < buttons_.size())
+        buttons_[defaultButton_]->click();
 }
 
 void ModalPanel::activateCancel() {

@@ -21,7 +21,8 @@ public:
 
     const std::vector<QPushButton*>& buttons() const { return buttons_; }
     QWidget* card() const { return card_; }
-    // Return presses the last button (the affirmative one), Escape the first (the cancel button).
+    // Return presses the bold button (the cancel button of a choice, so that a stray Return never
+    // confirms), Escape the first (the cancel button).
     void activateDefault();
     void activateCancel();
 
@@ -50,6 +51,7 @@ private:
     QWidget* body_ = nullptr;
     QWidget* buttonRow_ = nullptr;
     std::vector<QPushButton*> buttons_;
+    std::size_t defaultButton_ = 0;
 };
 
 }  // namespace amfield

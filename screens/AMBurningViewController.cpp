@@ -264,6 +264,7 @@ void AMBurningViewController::startBurning() {
     if (HUD)
         HUD->hide(true);
     HUD = ui().showHUDAddedToNavigationView(true);
+    HUD->setDimBackground(true);
     HUD->setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);
     HUD->setLabelText("Burning，please waiting...");
     HUD->setDelegate(weakSelf<AMBurningViewController>());

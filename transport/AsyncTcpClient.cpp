@@ -197,6 +197,12 @@ public:
         delegate_ = std::move(delegate);
     }
 
+    // The delegate now; from a delegate-queue task, never with mutex_ held.
+    std::shared_ptr<AsyncTcpClientDelegate> currentDelegate() {
+        std::lock_guard lock(mutex_);
+        return delegate_.lock();
+    }
+
     void setDelegateQueue(MainQueue* queue) {
         std::lock_guard lock(mutex_);
         delegateQueue_ = queue;
@@ -243,15 +249,23 @@ private:
     // Everything below runs with mutex_ held.
 
     // Posts `call(delegate, client)` to the delegate queue, bound to the delegate current now.
+    // If that delegate is gone by the time the callback runs (a screen closed while the callback
+    // waited in the queue), the delegate current then takes it: dropping it would drop the read
+    // loop's next read or a link loss with it, and the connection would go silent.
     template <typename Call>
     void postCallback(Call call) {
         if (!delegateQueue_)
             return;
         delegateQueue_->post([delegate = delegate_, alive = ownerAlive_, client = owner_,
-                              call = std::move(call)]() mutable {
+                              core = weak_from_this(), call = std::move(call)]() mutable {
             if (!alive->load(std::memory_order_acquire))
                 return;
-            if (auto target = delegate.lock())
+            std::shared_ptr<AsyncTcpClientDelegate> target = delegate.lock();
+            if (!target) {
+                if (auto self = core.lock())
+                    target = self->currentDelegate();
+            }
+            if (target)
                 call(*target, client);
         });
     }

@@ -547,6 +547,26 @@ TEST_F(AsyncTcpClientTest, ADestroyedDelegateIsNeverCalled) {
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(AsyncTcpClientTest, ACallbackWhoseDelegateIsGoneGoesToTheCurrentOne) {
+    // A screen closed while its read callback waited in the queue: the screen now in front
+    // takes the read, so the read loop queues its next read and the link does not go silent.
+    auto closed = std::make_shared<RecordingDelegate>();
+    client = std::make_unique<AsyncTcpClient>(closed, &counting);
+    LoopbackListener listener;
+    ASSERT_TRUE(client->connectToHost("127.0.0.1", listener.port(), 3.0));
+    LoopbackPeer peer = listener.accept();
+    ASSERT_TRUE(waitWithoutRunning([&] { return counting.posted == 1; }));  // the connect callback
+    client->readDataToLength(2, -1, 7);
+    ASSERT_TRUE(peer.send(sequence(2)));
+    ASSERT_TRUE(waitWithoutRunning([&] { return counting.posted == 2; }));
+    client->setDelegate(delegate);
+    closed.reset();
+    ASSERT_TRUE(queue.runUntil([&] { return events().size() == 2; }, 3s));
+    EXPECT_TRUE(std::holds_alternative<Connected>(events()[0]));
+    EXPECT_EQ(eventAs<Read>(1).tag, 7);
+    EXPECT_EQ(eventAs<Read>(1).data, sequence(2));
+}
+
 TEST_F(AsyncTcpClientTest, DestroyingAConnectedClientSendsOneFinalDisconnectWithoutClient) {
     client = std::make_unique<AsyncTcpClient>(delegate, &counting);
     LoopbackListener listener;

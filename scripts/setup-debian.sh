@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libasio-dev libgtest-dev
-          libbenchmark-dev qt6-base-dev fonts-noto-cjk clang libclang-rt-14-dev)
+          libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-noto-cjk clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

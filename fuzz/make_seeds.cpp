@@ -27,7 +27,8 @@ void seed(const std::string& target, const std::string& name, std::uint8_t mode,
     fs::create_directories(dir);
     std::ofstream out(dir / name, std::ios::binary);
     out.put(static_cast<char>(mode));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ++written;
 }
 
@@ -64,20 +65,13 @@ struct ReplySeed {
 
 std::vector<ReplySeed> replyBodies(const AmProfile& am) {
     return {
-        {"aminfo", 4, amInfoBody(am)},
-        {"syntime", 20, resultBody(0)},
-        {"elabel", 24, elabelBody(am)},
-        {"burn_devicename", 81, resultBody(0)},
-        {"burn_ifname", 85, resultBody(0)},
-        {"burn_ip_failed", 89, resultBody(5)},
-        {"burn_pevlan", 93, resultBody(0)},
-        {"burn_cevlan", 97, resultBody(0)},
-        {"burn_tpid1", 101, resultBody(0)},
-        {"burn_tpid2", 105, resultBody(0)},
-        {"port_mac", 127, portMacBody(am.mac)},
-        {"checknode", 133, checkNodePageBody(am, 0)},
-        {"default_key", 135, resultBody(0)},
-        {"clear_cfg", 137, resultBody(1)},
+        {"aminfo", 4, amInfoBody(am)},          {"syntime", 20, resultBody(0)},
+        {"elabel", 24, elabelBody(am)},         {"burn_devicename", 81, resultBody(0)},
+        {"burn_ifname", 85, resultBody(0)},     {"burn_ip_failed", 89, resultBody(5)},
+        {"burn_pevlan", 93, resultBody(0)},     {"burn_cevlan", 97, resultBody(0)},
+        {"burn_tpid1", 101, resultBody(0)},     {"burn_tpid2", 105, resultBody(0)},
+        {"port_mac", 127, portMacBody(am.mac)}, {"checknode", 133, checkNodePageBody(am, 0)},
+        {"default_key", 135, resultBody(0)},    {"clear_cfg", 137, resultBody(1)},
     };
 }
 

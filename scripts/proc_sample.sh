@@ -48,6 +48,7 @@ start_boxsim() {
     BOXSIM_OUT="$dir/boxsim.out"
     rm -f "$dir/boxsim.in"
     mkfifo "$dir/boxsim.in"
+    : >"$BOXSIM_OUT"
     exec 7<>"$dir/boxsim.in"
     "$binary" --listen 127.0.0.1 --port 0 <"$dir/boxsim.in" >"$BOXSIM_OUT" 2>&1 &
     BOXSIM_PID=$!
@@ -72,11 +73,11 @@ boxsim_command() {
 # Number of (session, port) pairs whose keepalive runs with every KR answered so far, from
 # the boxsim's status.
 boxsim_keepalive_count() {
-    boxsim_command status "${1:-0.3}" | grep -c ': keepalive, KR sent [1-9][0-9]*, answered [1-9]'
+    boxsim_command status "${1:-0.3}" | grep -c ': keepalive, KR sent [1-9][0-9]*, answered [1-9]' || true
 }
 
 # Violations the boxsim printed so far.
-boxsim_violations() { grep -c '^VIOLATION' "$BOXSIM_OUT"; }
+boxsim_violations() { grep -c '^VIOLATION' "$BOXSIM_OUT" || true; }
 
 # "12.3" from $1 / $2 with one decimal.
 ratio1() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b == 0 ? 0 : a / b) }'; }

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kErrorTitle = "错误";
 
-struct ButtonSpec {
+struct ButtonLayout {
     const char* id;
     const char* title;
 };
@@ -20,7 +20,7 @@ struct ButtonSpec {
 // Outlet names and the titles the operator reads. The MAC button reads the basic information,
 // whose text ends with the AM's MAC; the box offers no optical-module alarm query, so the alarm
 // button stays disabled.
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonLayout kButtons[] = {
     {"AMInfoUIButton", "Basic Info"},
     {"AMMacUIButton", "MAC Address"},
     {"AMElabelUIButton", "Electronic Label"},
@@ -51,7 +51,7 @@ void AMOtherFunctionViewController::viewDidLoad() {
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
-    for (const ButtonSpec& b : kButtons) {
+    for (const ButtonLayout& b : kButtons) {
         v.add(makeElement(b.id, ElementKind::Button, b.title));
     }
     v.setEnabled("lightWarningButton", false);
@@ -65,7 +65,7 @@ void AMOtherFunctionViewController::viewWillAppear(bool) {
 
 void AMOtherFunctionViewController::updateFonts() {
     std::vector<std::string> ids = {"AMTitleLabel", "navBarLabel"};
-    for (const ButtonSpec& b : kButtons)
+    for (const ButtonLayout& b : kButtons)
         ids.push_back(b.id);
     view().setBodyFont(ids);
 }

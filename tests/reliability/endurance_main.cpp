@@ -4,10 +4,16 @@
 //
 // First N connect / lose / reconnect cycles (default 1000), then M minutes (default 10) of an
 // operator working the screens while the box injects random faults: damaged and dropped replies,
-// broken streams, AMs unplugged, keepalives stopped, bad box reports. Every minute it prints the
-// open file descriptors, threads and resident memory. It fails (exit 1) when the operator is ever
-// left under an overlay past the request time limit, when a link loss does not lead back to a
-// working link, or when descriptors, threads or memory grow between the first and the last sample.
+// broken streams, AMs unplugged, keepalives stopped, bad box reports. The emulator runs in a child
+// process (it keeps a record of every frame it receives, which would hide the handset's own
+// memory), driven through a pipe. Every minute the handset process prints its open file
+// descriptors, threads and resident memory. It fails (exit 1) when the operator is ever left under
+// an overlay past the request time limit, when a link loss does not lead back to a working link,
+// or when descriptors, threads or memory grow between the first minute and the end.
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,23 +41,125 @@ constexpr const char* kLinkLost = "无法连接烧录器，请检查您的网络
 constexpr double kRequestTimeout = 1.0;
 
 struct Tally {
-    long cycles = 0, actions = 0, dialogs = 0, alerts = 0, linkLosses = 0, faults = 0;
+    long cycles = 0, actions = 0, dialogs = 0, alerts = 0, linkLosses = 0;
     long stuck = 0;  // an overlay outlived the request time limit, or a link was not regained
 };
 
+// ---- the box, in the child process ----------------------------------------------------------
+
+// Commands from the handset process, one byte each; end of file stops the box.
+constexpr char kCloseNow = 'c';
+constexpr char kFaultsOn = 'f';
+constexpr char kQuiet = 'q';
+
+void randomFault(emulator::BurnerBoxEmulator& box, std::mt19937& random) {
+    using Kind = emulator::ReplyFault::Kind;
+    static const int kCodes[] = {4, 20, 24, 81, 85, 89, 93, 97, 101, 105, 127, 133, 135, 137};
+    const int port = 1 + static_cast<int>(random() % 3);
+    switch (random() % 10) {
+        case 0:
+        case 1: {
+            const Kind kinds[] = {Kind::BadCrc, Kind::WrongTag, Kind::ResultCode, Kind::Drop,
+                                  Kind::Delay};
+            emulator::ReplyFault fault{kinds[random() % 5],
+                                       static_cast<std::uint32_t>(random() % 3),
+                                       0.05 * (random() % 10)};
+            box.setReplyFault(kCodes[random() % 14], fault);
+            break;
+        }
+        case 2:
+            box.clearFaults();
+            break;
+        case 3: {
+            const emulator::StreamFault faults[] = {emulator::StreamFault::CloseNow,
+                                                    emulator::StreamFault::CloseMidFrame,
+                                                    emulator::StreamFault::Garbage,
+                                                    emulator::StreamFault::ShortHeader,
+                                                    emulator::StreamFault::TruncateThenClose,
+                                                    emulator::StreamFault::TruncateThenContinue};
+            box.injectStreamFault(faults[random() % 6]);
+            break;
+        }
+        case 4:
+            box.unplug(port);
+            break;
+        case 5:
+        case 6:
+            box.plug(port);
+            break;
+        case 7:
+            box.stopKeepalive(port);
+            break;
+        case 8:
+            box.resumeKeepalive(port);
+            break;
+        default:
+            if (random() % 2)
+                box.setBoxStatus(random() % 3 == 0 ? 1 : 0);
+            else
+                box.setPortStateOverride(
+                    port, random() % 2 ? std::optional<std::uint8_t>(2) : std::nullopt);
+            break;
+    }
+}
+
+void quiet(emulator::BurnerBoxEmulator& box) {
+    box.clearFaults();
+    for (int port = 1; port <= 3; ++port) {
+        box.setPortStateOverride(port, std::nullopt);
+        box.plug(port);
+        box.resumeKeepalive(port);
+    }
+    box.setBoxStatus(0);
+}
+
+// Runs the emulator until the command pipe closes; with faults on, one random fault every
+// 0.1 to 0.5 s. Returns the process's exit status.
+int runBox(int commands, int reportPort, unsigned seed) {
+    emulator::BurnerBoxEmulator box;
+    emulator::EmulatorOptions options;
+    options.port = 0;
+    options.krIntervalSeconds = 0.25;
+    auto started = box.start(options);
+    if (!started)
+        return 2;
+    const std::uint16_t port = box.listeningPort();
+    if (::write(reportPort, &port, sizeof port) != sizeof port)
+        return 2;
+    ::close(reportPort);
+    std::mt19937 random(seed);
+    bool faults = false;
+    long injected = 0;
+    for (;;) {
+        pollfd fd{commands, POLLIN, 0};
+        const int wait = faults ? 100 + static_cast<int>(random() % 400) : 1000;
+        if (::poll(&fd, 1, wait) > 0) {
+            char command = 0;
+            if (::read(commands, &command, 1) != 1)
+                break;
+            if (command == kCloseNow)
+                box.injectStreamFault(emulator::StreamFault::CloseNow);
+            else if (command == kFaultsOn)
+                faults = true;
+            else if (command == kQuiet)
+                faults = false, quiet(box);
+            continue;
+        }
+        if (faults) {
+            randomFault(box, random);
+            ++injected;
+        }
+    }
+    box.stop();
+    std::printf("box: %ld faults injected\n", injected);
+    return 0;
+}
+
+// ---- the handset, in this process -----------------------------------------------------------
+
 class Handset {
 public:
-    Handset() {
-        Singleton::resetSharedInstance();
-        GlobalVariable::resetSharedInstance();
-        emulator::EmulatorOptions options;
-        options.port = 0;
-        options.krIntervalSeconds = 0.25;
-        auto started = box.start(options);
-        if (!started) {
-            std::fprintf(stderr, "emulator: %s\n", started.failure().message.c_str());
-            std::exit(2);
-        }
+    Handset(std::uint16_t boxPort, int commands) : commands_(commands) {
         env.mainQueue = &queue;
         env.ui = &ui;
         env.clock = &clock;
@@ -59,7 +167,7 @@ public:
         env.requestTimeoutSeconds = kRequestTimeout;
         env.shortVersion = "1.0.0";
         env.buildNumber = "1";
-        env.boxOverride = BoxAddress{"127.0.0.1", box.listeningPort()};
+        env.boxOverride = BoxAddress{"127.0.0.1", boxPort};
         app = std::make_unique<AppDelegate>(env);
         app->launchBlockSeconds = 0;
         app->applicationDidFinishLaunchingWithOptions();
@@ -67,9 +175,9 @@ public:
     ~Handset() {
         Singleton::resetSharedInstance();
         queue.runFor(std::chrono::milliseconds(20));
-        box.stop();
     }
 
+    void tellBox(char command) { (void)!::write(commands_, &command, 1); }
     bool runUntil(const std::function<bool()>& condition, double seconds) {
         return queue.runUntil(condition, std::chrono::duration_cast<AsioMainQueue::Duration>(
                                              std::chrono::duration<double>(seconds)));
@@ -80,10 +188,10 @@ public:
     }
     bool linked() {
         Singleton& s = Singleton::sharedInstance();
-        return s.isOnline(1) || s.isOnline(2) || s.isOnline(3);
+        return s.isOnline(1) && s.isOnline(3);
     }
     // Answers every open alert and dialog the way an operator would (the link-lost alert
-    // reconnects); counts what was shown.
+    // reconnects); counts what was shown, then forgets it so that the record does not grow.
     void dismissAll(Tally& t) {
         while (!ui.openAlerts().empty()) {
             ++t.alerts;
@@ -93,76 +201,29 @@ public:
         }
         while (ui.closeDialog())
             ++t.dialogs;
+        if (ui.openAlerts().empty() && !ui.visibleOverlay())
+            ui.clear();
     }
 
-    emulator::BurnerBoxEmulator box;
     AsioMainQueue queue;
     RecordingUserInterface ui{queue};
     SystemClock clock;
     AppEnvironment env;
     std::unique_ptr<AppDelegate> app;
+
+private:
+    int commands_;
 };
 
+// The box drops the link; the alert comes; its answer reconnects and the new link's first
+// report is taken.
 bool reconnectCycle(Handset& h, Tally& t) {
-    const std::size_t sessions = h.box.sessionIds().size();
-    h.box.injectStreamFault(emulator::StreamFault::CloseNow);
+    h.tellBox(kCloseNow);
     if (!h.runUntil([&] { return h.ui.openAlerts().size() == 1; }, 5))
         return false;
     h.dismissAll(t);
-    Singleton& s = Singleton::sharedInstance();
-    return h.runUntil(
-        [&] { return h.box.sessionIds().size() > sessions && s.isOnline(1) && s.isOnline(3); }, 5);
-}
-
-void randomFault(Handset& h, std::mt19937& random, Tally& t) {
-    using Kind = emulator::ReplyFault::Kind;
-    static const int kCodes[] = {4, 20, 24, 81, 85, 89, 93, 97, 101, 105, 127, 133, 135, 137};
-    const int port = 1 + static_cast<int>(random() % 3);
-    ++t.faults;
-    switch (random() % 10) {
-        case 0:
-        case 1: {
-            const Kind kinds[] = {Kind::BadCrc, Kind::WrongTag, Kind::ResultCode, Kind::Drop,
-                                  Kind::Delay};
-            emulator::ReplyFault fault{kinds[random() % 5],
-                                       static_cast<std::uint32_t>(random() % 3),
-                                       0.05 * (random() % 10)};
-            h.box.setReplyFault(kCodes[random() % 14], fault);
-            break;
-        }
-        case 2:
-            h.box.clearFaults();
-            break;
-        case 3: {
-            const emulator::StreamFault faults[] = {emulator::StreamFault::CloseNow,
-                                                    emulator::StreamFault::CloseMidFrame,
-                                                    emulator::StreamFault::Garbage,
-                                                    emulator::StreamFault::ShortHeader,
-                                                    emulator::StreamFault::TruncateThenClose,
-                                                    emulator::StreamFault::TruncateThenContinue};
-            h.box.injectStreamFault(faults[random() % 6]);
-            break;
-        }
-        case 4:
-            h.box.unplug(port);
-            break;
-        case 5:
-            h.box.plug(port);
-            break;
-        case 6:
-            h.box.stopKeepalive(port);
-            break;
-        case 7:
-            h.box.resumeKeepalive(port);
-            break;
-        case 8:
-            h.box.setBoxStatus(random() % 4 == 0 ? 1 : 0);
-            break;
-        default:
-            h.box.setPortStateOverride(
-                port, random() % 2 ? std::optional<std::uint8_t>(2) : std::nullopt);
-            break;
-    }
+    // Every connection attempt starts with the ports offline: only the new link's report counts.
+    return h.runUntil([&] { return h.linked(); }, 5);
 }
 
 void operatorAction(Handset& h, std::mt19937& random, Tally& t) {
@@ -191,8 +252,7 @@ void operatorAction(Handset& h, std::mt19937& random, Tally& t) {
         if (!h.ui.openAlerts().empty() && h.ui.openAlerts().front()->title() == "WARNING")
             h.ui.answerAlert(random() % 2);
     }
-    // Whatever happened, the operator is free again within the time limit (the alert that a lost
-    // link raises counts as free: its answer is the way back).
+    // Whatever happened, the operator is free again within the time limit.
     const bool free =
         h.runUntil([&] { return h.ui.visibleOverlay() == nullptr; }, kRequestTimeout + 1.5);
     if (!free) {
@@ -205,11 +265,15 @@ void operatorAction(Handset& h, std::mt19937& random, Tally& t) {
 
 void print(const char* what, double minutes, const ResourceSample& s, const Tally& t) {
     std::printf(
-        "%-9s %6.2f min  fds %3zu  threads %2zu  VmRSS %7zu KiB  actions %6ld  faults %6ld  "
-        "dialogs %5ld  alerts %5ld  link losses %4ld  stuck %ld\n",
-        what, minutes, s.fds, s.threads, s.rssKiB, t.actions, t.faults, t.dialogs, t.alerts,
-        t.linkLosses, t.stuck);
+        "%-7s %6.2f min  fds %3zu  threads %2zu  VmRSS %7zu KiB  actions %6ld  "
+        "dialogs %5ld  alerts %5ld  link losses %5ld  stuck %ld\n",
+        what, minutes, s.fds, s.threads, s.rssKiB, t.actions, t.dialogs, t.alerts, t.linkLosses,
+        t.stuck);
     std::fflush(stdout);
+}
+
+double minutesSince(Steady::time_point start) {
+    return std::chrono::duration<double>(Steady::now() - start).count() / 60;
 }
 
 }  // namespace
@@ -226,20 +290,39 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--seed"))
             seed = static_cast<unsigned>(std::atol(argv[i + 1]));
     }
+
+    int commandPipe[2], portPipe[2];
+    if (::pipe(commandPipe) != 0 || ::pipe(portPipe) != 0)
+        return 2;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(commandPipe[1]);
+        ::close(portPipe[0]);
+        std::exit(runBox(commandPipe[0], portPipe[1], seed + 1));
+    }
+    ::close(commandPipe[0]);
+    ::close(portPipe[1]);
+    std::uint16_t boxPort = 0;
+    if (::read(portPipe[0], &boxPort, sizeof boxPort) != sizeof boxPort) {
+        std::fprintf(stderr, "the emulator did not start\n");
+        return 2;
+    }
+    ::close(portPipe[0]);
+
     Tally t;
-    bool failed = false;
     ResourceSample first{}, last{};
     {
-        Handset h;
+        Handset h(boxPort, commandPipe[1]);
         if (!h.runUntil([&] { return h.linked(); }, 5)) {
             std::fprintf(stderr, "no link to the emulator\n");
             return 1;
         }
-        // Phase 1: connect / lose / reconnect.
-        for (int i = 0; i < 20; ++i)
-            reconnectCycle(h, t);  // warm-up: allocator pools and the first-use of every path
-        first = sampleResources();
+        // Connect / lose / reconnect.
         const auto start = Steady::now();
+        for (int i = 0; i < 20; ++i)
+            reconnectCycle(h, t);  // warm-up: allocator pools and the first use of every path
+        const ResourceSample warm = sampleResources();
         for (long i = 0; i < cycles; ++i) {
             if (!reconnectCycle(h, t)) {
                 std::fprintf(stderr, "cycle %ld: the link was not regained\n", i);
@@ -249,36 +332,36 @@ int main(int argc, char** argv) {
             ++t.cycles;
         }
         h.settle(0.2);
-        print("cycles", std::chrono::duration<double>(Steady::now() - start).count() / 60,
-              sampleResources(), t);
+        const ResourceSample afterCycles = sampleResources();
+        print("cycles", minutesSince(start), afterCycles, t);
+        if (afterCycles.fds > warm.fds || afterCycles.threads > warm.threads ||
+            (kRssIsMeaningful && afterCycles.rssKiB > warm.rssKiB + 4096)) {
+            std::fprintf(
+                stderr,
+                "the cycles grew: fds %zu -> %zu, threads %zu -> %zu, VmRSS %zu -> %zu KiB\n",
+                warm.fds, afterCycles.fds, warm.threads, afterCycles.threads, warm.rssKiB,
+                afterCycles.rssKiB);
+            ++t.stuck;
+        }
 
-        // Phase 2: random faults while the operator works.
+        // Random faults while the operator works.
+        h.tellBox(kFaultsOn);
         std::mt19937 random(seed);
         const auto phaseStart = Steady::now();
         auto nextSample = phaseStart + std::chrono::minutes(1);
-        ResourceSample minute1{};
-        while (Steady::now() - phaseStart <
-               std::chrono::duration<double, std::ratio<60>>(minutes)) {
-            if (random() % 3 == 0)
-                randomFault(h, random, t);
+        while (minutesSince(phaseStart) < minutes) {
             operatorAction(h, random, t);
             if (Steady::now() >= nextSample) {
                 nextSample += std::chrono::minutes(1);
                 const ResourceSample s = sampleResources();
-                if (minute1.fds == 0)
-                    minute1 = s;
-                print("faults",
-                      std::chrono::duration<double>(Steady::now() - phaseStart).count() / 60, s, t);
+                if (first.fds == 0)
+                    first = s;
+                print("faults", minutesSince(phaseStart), s, t);
             }
         }
         // Back to a quiet box: the handset must find every AM again.
-        h.box.clearFaults();
-        for (int port = 1; port <= 3; ++port) {
-            h.box.setPortStateOverride(port, std::nullopt);
-            h.box.plug(port);
-            h.box.resumeKeepalive(port);
-        }
-        h.box.setBoxStatus(0);
+        h.tellBox(kQuiet);
+        h.settle(0.3);
         h.dismissAll(t);
         h.ui.navigation().popToRootViewControllerAnimated(false);
         if (!reconnectCycle(h, t)) {
@@ -286,24 +369,29 @@ int main(int argc, char** argv) {
             ++t.stuck;
         }
         h.settle(0.3);
+        h.dismissAll(t);
         last = sampleResources();
-        print("end", std::chrono::duration<double>(Steady::now() - phaseStart).count() / 60, last,
-              t);
-        if (minute1.fds != 0)
-            first = minute1;  // compare the fault phase with itself once it is warm
+        if (first.fds == 0)
+            first = afterCycles;
+        print("end", minutesSince(phaseStart), last, t);
     }
-    if (t.stuck != 0)
-        failed = true;
+    ::close(commandPipe[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    bool failed = t.stuck != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     if (last.fds > first.fds || last.threads > first.threads) {
         std::fprintf(stderr, "descriptors or threads grew: fds %zu -> %zu, threads %zu -> %zu\n",
                      first.fds, last.fds, first.threads, last.threads);
         failed = true;
     }
-    if (kRssIsMeaningful && last.rssKiB > first.rssKiB + 8192) {
+    if (kRssIsMeaningful && last.rssKiB > first.rssKiB + 4096) {
         std::fprintf(stderr, "resident memory grew: %zu -> %zu KiB\n", first.rssKiB, last.rssKiB);
         failed = true;
     }
-    std::printf("%s: %ld cycles, %ld actions, %ld faults, %ld stuck\n",
-                failed ? "FAILED" : "passed", t.cycles, t.actions, t.faults, t.stuck);
+    std::printf(
+        "%s: %ld cycles, %ld actions, %ld dialogs, %ld alerts, %ld link losses, %ld stuck\n",
+        failed ? "FAILED" : "passed", t.cycles, t.actions, t.dialogs, t.alerts, t.linkLosses,
+        t.stuck);
     return failed ? 1 : 0;
 }

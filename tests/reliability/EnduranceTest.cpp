@@ -9,7 +9,7 @@
 namespace amfield::testing {
 namespace {
 
-class Endurance : public HandsetOnEmulator {
+class Endurance : public RelayedHandset {
 protected:
     // The box drops the link; the alert comes; its answer reconnects and the first report of the
     // new link is taken.

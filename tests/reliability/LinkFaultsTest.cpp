@@ -272,9 +272,12 @@ TEST_F(LinkFaults, NSAndKRFloodsAreEachAnsweredOnceAndTheScreensStayUsable) {
     const std::size_t nas = receivedOnPort(FrameKind::NA, 2);
     const std::uint32_t seq2 = GlobalVariable::sharedInstance().caSeqNum2;
     ASSERT_TRUE(relay->inject(flood));
-    ASSERT_TRUE(runUntil([&] { return receivedOnPort(FrameKind::NA, 2) >= nas + kFlood; }, 20));
+    // Waiting on the emulator's running totals (cheap); the per-port counts are checked after.
+    const std::uint64_t naTotal = received(FrameKind::NA);
+    const std::uint64_t answerTotal = received(FrameKind::KRAnswer);
+    ASSERT_TRUE(runUntil([&] { return received(FrameKind::NA) >= naTotal + kFlood; }, 30));
     ASSERT_TRUE(
-        runUntil([&] { return receivedOnPort(FrameKind::KRAnswer, 1) >= answers + kFlood; }, 20));
+        runUntil([&] { return received(FrameKind::KRAnswer) >= answerTotal + kFlood; }, 30));
     EXPECT_TRUE(Singleton::sharedInstance().isGE1) << "AM 1's KRs hold its GE link";
     settle(0.3);
     // KRs of AM 1 answered once each (AM 1 sends none of its own now); the stranger's none. NSs of

@@ -94,6 +94,9 @@ protected:
     }
     void TearDown() override {
         HandsetOnEmulator::TearDown();
+        // An alert answer still queued when a test ends runs in the base's last queue run and
+        // may connect again; that transport must not outlive the queue its worker posts to.
+        Singleton::resetSharedInstance();
         relay.reset();
     }
 

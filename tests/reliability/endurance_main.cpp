@@ -235,29 +235,38 @@ void operatorAction(Handset& h, std::mt19937& random, Tally& t) {
     if (!top)
         return;
     const std::string kind = top->kind();
+    // The overlay covers the whole navigation view, its back button included.
+    const bool canGoBack = h.ui.visibleOverlay() == nullptr;
     if (kind == AMStateInfoViewController::kKind) {
         const int port = 1 + static_cast<int>(random() % 3);
         h.ui.press(AMStateInfoViewController::buttonId(port));
     } else if (kind == AMBurningViewController::kKind) {
-        if (random() % 3 == 0) {
+        if (random() % 3 == 0 && canGoBack) {
             h.ui.navigation().popViewControllerAnimated(true);
         } else {
             h.ui.type("ipAddrTextField", "10.0.0." + std::to_string(random() % 250 + 1));
             h.ui.press("burningButton");
         }
-    } else if (random() % 4 == 0) {
+    } else if (random() % 4 == 0 && canGoBack) {
         h.ui.navigation().popViewControllerAnimated(true);
     } else {
         h.ui.press(kButtons[random() % 7]);
-        if (!h.ui.openAlerts().empty() && h.ui.openAlerts().front()->title() == "WARNING")
+        if (!h.ui.openAlerts().empty() && h.ui.openAlerts().front()->title() == "WARNING") {
             h.ui.answerAlert(random() % 2);
+            h.settle(0.005);  // the answer reaches the screen
+        }
     }
     // Whatever happened, the operator is free again within the time limit.
     const bool free =
         h.runUntil([&] { return h.ui.visibleOverlay() == nullptr; }, kRequestTimeout + 1.5);
     if (!free) {
         ++t.stuck;
-        std::fprintf(stderr, "stuck under an overlay on %s\n", h.ui.top()->kind().c_str());
+        std::string stack;
+        for (const auto& k : h.ui.stackKinds())
+            stack += " " + k;
+        std::fprintf(stderr, "stuck under the overlay \"%s\" (stack:%s; %zu alerts open)\n",
+                     h.ui.visibleOverlay()->labelText().c_str(), stack.c_str(),
+                     h.ui.openAlerts().size());
     }
     h.settle(0.02 * (random() % 5));
     h.dismissAll(t);

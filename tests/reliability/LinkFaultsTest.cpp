@@ -360,3 +360,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace amfield::testing
+
+namespace amfield::testing {
+namespace {
+
+// A late basic-information reply (the form fill asked for on appearing) that arrives while a burn
+// waits under its overlay must not end the burn's time limit: if the burn's results then never
+// come, the time limit is the only thing that lifts the overlay.
+TEST_F(LinkFaults, ALateInformationReplyDoesNotCancelTheBurnsTimeLimit) {
+    env.requestTimeoutSeconds = 1.0;
+    ASSERT_TRUE(startRelayed());
+    ASSERT_TRUE(openPort(1));
+    box.setReplyFault(4, {Kind::Delay, 0, 0.5});
+    box.setReplyFault(89, {Kind::Drop});
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForTop<AMBurningViewController>());
+    ui.type("ipAddrTextField", "10.0.0.7");  // the form is not filled yet: no confirmation
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_NE(ui.visibleOverlay(), nullptr);
+    // The six other results, then the late information reply at 0.5 s; then nothing more.
+    ASSERT_TRUE(waitForAlert(kTimedOut, 3)) << "the operator is left under the burn's overlay";
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+}
+
+}  // namespace
+}  // namespace amfield::testing

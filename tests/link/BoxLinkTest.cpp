@@ -151,9 +151,9 @@ TEST_F(BoxLink, OfflineReportClearsEsnAndIdentifiersButKeepsTheMac) {
     EXPECT_EQ(app->rootViewController()->view().text("am1Button"), "PORT1 Offline");
     EXPECT_FALSE(app->rootViewController()->view().isEnabled("am1Button"));
     // Back online: the ESN is asked for again.
-    peer.clearReceived();
+    const int esnRequests = count("box:23@1");
     deliver(amStateReply(0, 0, 1, 1));
-    EXPECT_TRUE(waitForKind("box:23@1"));
+    EXPECT_TRUE(waitForKind("box:23@1", esnRequests + 1));
 }
 
 TEST_F(BoxLink, ReportsThatAreNotValidChangeNothing) {
@@ -235,15 +235,17 @@ TEST_F(BoxLink, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel)
     start();
     deliver(amStateReply(0, 0, 1, 0));
     Singleton::sharedInstance().isGE3 = true;
-    peer.clearReceived();
     app->rootViewController()->synchronizeTime();
-    ASSERT_TRUE(waitFor([&] { return peer.frames().size() >= 2; }));
-    const auto frames = peer.frames();
-    std::vector<Bytes> sync;
-    for (const auto& f : frames) {
-        if (describe(f) == "box:19@1" || describe(f) == "mgmt:3/19@3")
-            sync.push_back(f);
-    }
+    const auto syncFrames = [&] {
+        std::vector<Bytes> sync;
+        for (const auto& f : peer.frames()) {
+            if (describe(f) == "box:19@1" || describe(f) == "mgmt:3/19@3") sync.push_back(f);
+        }
+        return sync;
+    };
+    ASSERT_TRUE(waitFor([&] { return syncFrames().size() >= 2; }));
+    settle();
+    const auto sync = syncFrames();
     ASSERT_EQ(sync.size(), 2u);
     EXPECT_EQ(describe(sync[0]), "box:19@1");
     EXPECT_EQ(Bytes(sync[0].begin() + 24, sync[0].end()),

@@ -33,7 +33,9 @@ TEST_F(BoxLink, DiscoveryOnPort1SendsEsnThenMacThenCA) {
     EXPECT_EQ(std::string(ca.begin() + 74, ca.begin() + 83), "ESN-PORT1");
 
     deliver(amStateReply(0, 0, 1, 1));
-    EXPECT_EQ(app->rootViewController()->view().text("am1Button"), "PORT1 ESN: ESN-PORT1");
+    EXPECT_TRUE(waitFor([&] {
+        return app->rootViewController()->view().text("am1Button") == "PORT1 ESN: ESN-PORT1";
+    }));
     EXPECT_TRUE(app->rootViewController()->view().isEnabled("am1Button"));
     EXPECT_TRUE(ui.alerts().empty());
 }
@@ -59,7 +61,7 @@ TEST_P(CARepetition, CAIsRepeatedWhenTheCountdownRunsOut) {
             deliver(report);
         EXPECT_EQ(count(ca), cycle) << "no CA before the countdown runs out";
         deliver(report);
-        EXPECT_EQ(count(ca), cycle + 1);
+        EXPECT_TRUE(waitForKind(ca, cycle + 1));
     }
 }
 
@@ -94,8 +96,9 @@ TEST_F(BoxLink, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
     EXPECT_EQ(count("mgmt:1/0@1"), casBefore) << "KRs keep the countdown from running out";
     EXPECT_TRUE(s.isGE1);
     deliver(report);
-    EXPECT_FALSE(s.isGE1) << "countdown below 0: the GE link counts as down";
-    EXPECT_EQ(count("mgmt:1/0@1"), casBefore + 1);
+    EXPECT_TRUE(waitFor([&] { return !s.isGE1; }))
+        << "countdown below 0: the GE link counts as down";
+    EXPECT_TRUE(waitForKind("mgmt:1/0@1", casBefore + 1));
 }
 
 TEST_F(BoxLink, NSMatchingTwoPortsIsAnsweredOnceToTheHigherPort) {
@@ -141,6 +144,7 @@ TEST_F(BoxLink, OfflineReportClearsEsnAndIdentifiersButKeepsTheMac) {
     deliver(nsFrame(1, 5, 6, "ESN-PORT1"));
     ASSERT_TRUE(waitForKind("mgmt:7/3@1"));
     deliver(amStateReply(0, 1, 1, 1));
+    ASSERT_TRUE(waitFor([] { return Singleton::sharedInstance().AM1 == kPortOffline; }));
     auto& g = GlobalVariable::sharedInstance();
     EXPECT_EQ(g.aM1ESN, EsnBytes{});
     EXPECT_FALSE(g.isAMID1);
@@ -162,7 +166,7 @@ TEST_F(BoxLink, ReportsThatAreNotValidChangeNothing) {
     for (int port = 1; port <= 3; ++port)
         EXPECT_EQ(*Singleton::sharedInstance().AM(port), kPortOffline);
     deliver(amStateReply(0, 0, 7, 1));
-    EXPECT_EQ(Singleton::sharedInstance().AM1, kPortOnline);
+    ASSERT_TRUE(waitFor([] { return Singleton::sharedInstance().AM1 == kPortOnline; }));
     EXPECT_EQ(Singleton::sharedInstance().AM2, kPortOffline) << "state 7 leaves the port unchanged";
     // A short report (3 bytes) is dropped, and reception goes on.
     Bytes shortReport;
@@ -171,7 +175,7 @@ TEST_F(BoxLink, ReportsThatAreNotValidChangeNothing) {
     deliver(shortReport);
     EXPECT_EQ(Singleton::sharedInstance().AM1, kPortOnline);
     deliver(amStateReply(0, 1, 0, 1));
-    EXPECT_EQ(Singleton::sharedInstance().AM1, kPortOffline);
+    EXPECT_TRUE(waitFor([] { return Singleton::sharedInstance().AM1 == kPortOffline; }));
 }
 
 TEST_F(BoxLink, HeadersWithoutPayloadAndOneByteFramesDoNotStopReception) {
@@ -200,7 +204,8 @@ TEST_F(BoxLink, PacketsFromUnknownAMsChangeNothing) {
     deliver(managementReply(2, code::kSynTimeReply, 999, 2, 5000, {0, 0, 0, 0}));
     EXPECT_EQ(g.caSeqNum2, kInitialSequenceNumber);
     deliver(managementReply(2, code::kSynTimeReply, 1000, 2, 5000, {0, 0, 0, 0}));
-    EXPECT_EQ(g.caSeqNum2, 5000u) << "a known AM's sequence number is taken over";
+    EXPECT_TRUE(waitFor([&] { return g.caSeqNum2 == 5000u; }))
+        << "a known AM's sequence number is taken over";
 }
 
 TEST_F(BoxLink, SameIdentifiersOnPorts2And3AreAttributedToPort3) {
@@ -212,7 +217,7 @@ TEST_F(BoxLink, SameIdentifiersOnPorts2And3AreAttributedToPort3) {
         *g.sAmId(port) = 7;
     }
     deliver(managementReply(2, code::kSynTimeReply, 7, 7, 4242, {0, 0, 0, 0}));
-    EXPECT_EQ(g.caSeqNum3, 4242u);
+    EXPECT_TRUE(waitFor([&] { return g.caSeqNum3 == 4242u; }));
     EXPECT_EQ(g.caSeqNum2, kInitialSequenceNumber);
 }
 
@@ -223,6 +228,7 @@ TEST_F(BoxLink, EsnReplyWithBadCrcShowsTheAlertAndKeepsAsking) {
     Bytes reply = esnReply(1, "ESN-PORT1");
     reply[18] ^= 0xFF;  // the box message header's CRC
     deliver(reply);
+    ASSERT_TRUE(waitFor([&] { return !ui.alerts().empty(); }));
     ASSERT_EQ(ui.alerts().size(), 1u);
     EXPECT_EQ(ui.alerts()[0]->title(), "错误");
     EXPECT_EQ(ui.alerts()[0]->message(), "查询ESN的应答报文的CRC校验失败, 请重新查询ESN!");
@@ -239,7 +245,8 @@ TEST_F(BoxLink, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel)
     const auto syncFrames = [&] {
         std::vector<Bytes> sync;
         for (const auto& f : peer.frames()) {
-            if (describe(f) == "box:19@1" || describe(f) == "mgmt:3/19@3") sync.push_back(f);
+            if (describe(f) == "box:19@1" || describe(f) == "mgmt:3/19@3")
+                sync.push_back(f);
         }
         return sync;
     };

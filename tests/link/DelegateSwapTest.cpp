@@ -46,7 +46,7 @@ TEST_F(DelegateSwap, ManagementRepliesAreNotFailedByAnEarlierBadCrc) {
     Bytes bad = wire::buildBoxMessageFrame(1, code::kSynTimeReply, Bytes{0, 0, 0, 0});
     bad[18] ^= 0x01;
     deliver(bad);
-    ASSERT_EQ(other->codes.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return other->codes.size() == 1; }));
     EXPECT_FALSE(s.isCheckCrc);
 
     auto& g = GlobalVariable::sharedInstance();
@@ -54,7 +54,7 @@ TEST_F(DelegateSwap, ManagementRepliesAreNotFailedByAnEarlierBadCrc) {
     g.am1Id = 9;
     g.sAm1Id = 9;
     deliver(managementReply(1, code::kAMInfoReply, 9, 9, 3000, Bytes{0, 0, 0, 0}));
-    ASSERT_EQ(other->codes.size(), 2u);
+    ASSERT_TRUE(waitFor([&] { return other->codes.size() == 2; }));
     EXPECT_TRUE(s.isCheckCrc) << "the reply is handled as checked";
 }
 

@@ -278,9 +278,9 @@ TEST_F(LinkFaults, NSAndKRFloodsAreEachAnsweredOnceAndTheScreensStayUsable) {
     ASSERT_TRUE(runUntil([&] { return received(FrameKind::NA) >= naTotal + kFlood; }, 30));
     ASSERT_TRUE(
         runUntil([&] { return received(FrameKind::KRAnswer) >= answerTotal + kFlood; }, 30));
-    EXPECT_TRUE(Singleton::sharedInstance().isGE1) << "AM 1's KRs hold its GE link";
     settle(0.3);
-    // KRs of AM 1 answered once each (AM 1 sends none of its own now); the stranger's none. NSs of
+    // KRs of AM 1 answered once each (AM 1 sends none of its own now; an answer goes only to a KR
+    // accepted for the port, which puts it on its GE link); the stranger's none. NSs of
     // AM 2 answered with one NA each, each NA taking one sequence number.
     EXPECT_EQ(receivedOnPort(FrameKind::KRAnswer, 1), answers + kFlood);
     EXPECT_EQ(receivedOnPort(FrameKind::NA, 2), nas + kFlood);

@@ -312,7 +312,10 @@ void AMBurningViewController::checkBurned() {
 // ---- Reading back ----
 
 void AMBurningViewController::handleBodyAMInfo(ByteView body) {
-    requestTimeout_.cancel();
+    // A late information reply (the fill asked for on appearing) must not cancel the time limit
+    // of a burn still waiting under its overlay; the read-back itself waits without one.
+    if (!HUD || HUD->isHidden())
+        requestTimeout_.cancel();
     auto decoded = decodeAMInfoForBurn(body, Singleton::sharedInstance().isCheckCrc);
     if (!decoded) {
         hideProgress();

@@ -122,6 +122,7 @@ protected:
     void TearDown() override {
         Singleton::resetSharedInstance();
         queue.runFor(std::chrono::milliseconds(20));
+        Singleton::resetSharedInstance();  // in case a queued alert answer reconnected
     }
 
     // Starts the application and waits for the connection and its first poll.
@@ -131,9 +132,15 @@ protected:
         app->applicationDidFinishLaunchingWithOptions();
         ASSERT_TRUE(waitFor([&] { return !peer.frames().empty(); })) << "no AM state request";
     }
+    // Checks often: the condition may change on the peer's thread, with no task on the queue.
     bool waitFor(const std::function<bool()>& predicate, double seconds = 5) {
-        return queue.runUntil(predicate,
-                              std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!predicate()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            queue.runFor(std::chrono::milliseconds(2));
+        }
+        return true;
     }
     // Sends and lets the handset handle it (until `predicate`, or for a short while).
     void deliver(const Bytes& frame) {

@@ -23,6 +23,8 @@ void HandsetOnEmulator::TearDown() {
     // The transport goes first, while the queue that its callbacks target still exists.
     Singleton::resetSharedInstance();
     queue.runFor(std::chrono::milliseconds(20));
+    // An answer still queued for the link-lost alert may have reconnected meanwhile.
+    Singleton::resetSharedInstance();
     box.stop();
     GlobalVariable::resetSharedInstance();
 }

@@ -154,14 +154,24 @@ bool AMBurningViewController::burningTextCheck() {
         ipAdd = *address;
     }
 
-    struct TpidItem {
+    // TPIDs are read as signed 32-bit numbers, VLANs as signed 64-bit ones; each is compared as
+    // unsigned of the same width, so a negative number is out of range.
+    struct NumberItem {
         const char* fieldId;
         std::string& text;
         std::uint32_t& value;
         const char* name;
+        bool wide;
+        std::uint64_t max;
+        const char* rangeMessage;
     };
-    for (const TpidItem& item : {TpidItem{kTpid1Field, tpid1Text, tpid1, "VLANTYPE1"},
-                                 TpidItem{kTpid2Field, tpid2Text, tpid2, "VLANTYPE2"}}) {
+    const NumberItem numbers[] = {
+        {kTpid1Field, tpid1Text, tpid1, "VLANTYPE1", false, kTpidMax, "长度为2bytes"},
+        {kTpid2Field, tpid2Text, tpid2, "VLANTYPE2", false, kTpidMax, "长度为2bytes"},
+        {kPevlanField, pevlanText, pevlan, "Pevlan", true, kVlanMax, "的范围是1~4094"},
+        {kCevlanField, cevlanText, cevlan, "Cevlan", true, kVlanMax, "的范围是1~4094"},
+    };
+    for (const NumberItem& item : numbers) {
         item.text = v.text(item.fieldId);
         if (item.text.empty()) {
             item.value = 0;
@@ -169,31 +179,11 @@ bool AMBurningViewController::burningTextCheck() {
         }
         if (!isPureInt(item.text))
             return rejectField(item.fieldId, std::string(item.name) + "含非法字符，请输入纯数字！");
-        // Compared as unsigned: a negative number is out of range.
-        const auto number = static_cast<std::uint32_t>(saturatingInt32(item.text));
-        if (number > kTpidMax)
-            return rejectField(item.fieldId, std::string(item.name) + "长度为2bytes");
-        item.value = number;
-    }
-
-    struct VlanItem {
-        const char* fieldId;
-        std::string& text;
-        std::uint32_t& value;
-        const char* name;
-    };
-    for (const VlanItem& item : {VlanItem{kPevlanField, pevlanText, pevlan, "Pevlan"},
-                                 VlanItem{kCevlanField, cevlanText, cevlan, "Cevlan"}}) {
-        item.text = v.text(item.fieldId);
-        if (item.text.empty()) {
-            item.value = 0;
-            continue;
-        }
-        if (!isPureInt(item.text))
-            return rejectField(item.fieldId, std::string(item.name) + "含非法字符，请输入纯数字！");
-        const auto number = static_cast<std::uint64_t>(saturatingInt64(item.text));
-        if (number > kVlanMax)
-            return rejectField(item.fieldId, std::string(item.name) + "的范围是1~4094");
+        const std::uint64_t number = item.wide
+                                         ? static_cast<std::uint64_t>(saturatingInt64(item.text))
+                                         : static_cast<std::uint32_t>(saturatingInt32(item.text));
+        if (number > item.max)
+            return rejectField(item.fieldId, std::string(item.name) + item.rangeMessage);
         item.value = static_cast<std::uint32_t>(number);
     }
 

@@ -102,17 +102,22 @@ void AMBurningViewController::viewWillAppear(bool) {
     updateFonts();
     becomeSocketDelegate();
     isBurned = false;
+    requestAMInfo();
+}
+
+bool AMBurningViewController::requestAMInfo() {
     Singleton& s = Singleton::sharedInstance();
     const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
     if (!s.AM(port)) {
         UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
-        return;
+        return false;
     }
     if (*s.AM(port) == kPortOffline) {
         UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
-        return;
+        return false;
     }
     s.write(MessageFormat::encodeAMInfoPacket(port, channelType()), -1, kBodyTag);
+    return true;
 }
 
 void AMBurningViewController::updateFonts() {
@@ -285,18 +290,8 @@ void AMBurningViewController::checkBurned() {
     hideProgress();
     UtilWB::showAlertWithTitle(ui(), "OK", "Burn Succeed!");
     isBurned = true;
-    Singleton& s = Singleton::sharedInstance();
-    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
-    if (!s.AM(port)) {
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
-        return;
-    }
-    if (*s.AM(port) == kPortOffline) {
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
-        return;
-    }
-    s.write(MessageFormat::encodeAMInfoPacket(port, channelType()), -1, kBodyTag);
-    startRequestTimeout();  // the read-back has no overlay but must still end in an answer
+    if (requestAMInfo())
+        startRequestTimeout();  // the read-back has no overlay but must still end in an answer
 }
 
 // ---- Reading back ----

@@ -82,6 +82,9 @@ protected:
     void handleReply(const Reply& reply) override;
 
 private:
+    // Writes the AM-information request; false, after its alert, when the AM number is not 1..3
+    // or the AM is offline.
+    bool requestAMInfo();
     void handleBurnResult(BurnItem item, ByteView body);
     bool formIsEmpty() const;
     // The seven request frames, in order, for this AM and its current channel type.

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "link/Singleton.h"
+#include "link/BoxLink.h"
 #include "protocol/Envelope.h"
 #include "protocol/GlobalVariable.h"
 #include "protocol/ReplyDecoders.h"
@@ -33,18 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)wire::readBoxMessageHeader(body);
 
-    Singleton::resetSharedInstance();
-    GlobalVariable::resetSharedInstance();
-    auto& g = GlobalVariable::sharedInstance();
+    static const LinkSettings settings;  // no transport: what the link writes goes nowhere
+    GlobalVariable g;
+    Singleton s;
+    BoxLink link(settings, s, g);
     if (auto ids = wire::readManagementIds(body)) {
         // Half of the inputs come from a known AM.
         g.isAMID2 = crc;
         g.am2Id = ids->amId;
         g.sAm2Id = ids->subId;
     }
-    (void)Singleton::sharedInstance().parseGEHeader(body);
-    (void)Singleton::sharedInstance().handleAMStateReport(body);
-    Singleton::sharedInstance().handleIcmpNS(body);
-    Singleton::sharedInstance().handleIcmpKR(body);
+    (void)link.parseGEHeader(body);
+    (void)link.handleAMStateReport(body);
+    link.handleIcmpNS(body);
+    link.handleIcmpKR(body);
+    (void)link.handleResponseBodyRetrieveAMEsn(body, 2, crc);
+    (void)link.handleResponseBodyGetAMMac(body, 2, crc);
     return 0;
 }

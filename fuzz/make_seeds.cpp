@@ -110,7 +110,8 @@ void decoderSeeds() {
 }
 
 void inboundSeeds() {
-    auto& g = GlobalVariable::sharedInstance();
+    GlobalVariable g;
+    MessageFormat format{g};
     const AmProfile am = defaultAmProfile(2);
     g.aM2Mac = am.mac;
     g.aM2ESN = esnField(am.esn);
@@ -131,23 +132,23 @@ void inboundSeeds() {
     add("mac_query", MessageFormat::encodeGetAMMacPacket(2, 1));
     add("optical_query", MessageFormat::encodeLightVersionPacket(2));
     add("ca", MessageFormat::encodeCAPacket(2, g.aM2ESN, g.aM2Mac));
-    add("na", MessageFormat::encodeNAPacket(2, g.aM2Mac, g.am2Id, g.sAm2Id));
+    add("na", format.encodeNAPacket(2, g.aM2Mac, g.am2Id, g.sAm2Id));
     add("kr_answer", MessageFormat::encodeKRAnswerPacket(2, payloadOf(buildKRFrame(2, am, 8))));
     for (int channel : {0, 1}) {
         const std::string c = channel == 0 ? "_mgmt" : "_box";
-        add("syntime" + c, MessageFormat::encodeSynTimePacket(1600000000, 500, 2, channel));
-        add("aminfo" + c, MessageFormat::encodeAMInfoPacket(2, channel));
-        add("elabel" + c, MessageFormat::encodeGetElabelPacket(2, channel));
-        add("checknode" + c, MessageFormat::encodeGetCheckNodePacket(1, 2, channel));
-        add("ip" + c, MessageFormat::encodeIPPacket(0xC0A8010B, 2, channel));
-        add("tpid1" + c, MessageFormat::encodeVLANTYPE1Packet(33024, 2, channel));
-        add("tpid2" + c, MessageFormat::encodeVLANTYPE2Packet(34984, 2, channel));
-        add("pevlan" + c, MessageFormat::encodePevlanPacket(101, 2, channel));
-        add("cevlan" + c, MessageFormat::encodeCevlanPacket(201, 2, channel));
-        add("devicename" + c, MessageFormat::encodeDevicenamePacket(u"AM-2", 2, channel));
-        add("ifname" + c, MessageFormat::encodeIfnamePacket(u"GE0/0/2", 2, channel));
-        add("default_key" + c, MessageFormat::encodeSetDefaultEncriptkeyPacket(2, channel));
-        add("clear_cfg" + c, MessageFormat::encodeClearCfgPacket(2, channel));
+        add("syntime" + c, format.encodeSynTimePacket(1600000000, 500, 2, channel));
+        add("aminfo" + c, format.encodeAMInfoPacket(2, channel));
+        add("elabel" + c, format.encodeGetElabelPacket(2, channel));
+        add("checknode" + c, format.encodeGetCheckNodePacket(1, 2, channel));
+        add("ip" + c, format.encodeIPPacket(0xC0A8010B, 2, channel));
+        add("tpid1" + c, format.encodeVLANTYPE1Packet(33024, 2, channel));
+        add("tpid2" + c, format.encodeVLANTYPE2Packet(34984, 2, channel));
+        add("pevlan" + c, format.encodePevlanPacket(101, 2, channel));
+        add("cevlan" + c, format.encodeCevlanPacket(201, 2, channel));
+        add("devicename" + c, format.encodeDevicenamePacket(u"AM-2", 2, channel));
+        add("ifname" + c, format.encodeIfnamePacket(u"GE0/0/2", 2, channel));
+        add("default_key" + c, format.encodeSetDefaultEncriptkeyPacket(2, channel));
+        add("clear_cfg" + c, format.encodeClearCfgPacket(2, channel));
     }
     seed("FuzzInboundFrame", "stream_of_every_request", 1, all);
 }

@@ -1,6 +1,7 @@
 // The identity store of the three AMs, per port: MAC, ESN, management sequence number and the
 // identifiers announced in the AM's NS. Read and updated by the request builders and the link
-// layer; lives for the whole process and is touched only on the main queue.
+// layer. The application's environment holds the one store of a run; touched only on the main
+// queue.
 #pragma once
 
 #include <array>
@@ -15,10 +16,6 @@ inline constexpr std::uint32_t kInitialSequenceNumber = 1121;
 
 class GlobalVariable {
 public:
-    static GlobalVariable& sharedInstance();
-    // Tests start from a zeroed store.
-    static void resetSharedInstance();
-
     MacBytes aM1Mac{}, aM2Mac{}, aM3Mac{};
     EsnBytes aM1ESN{}, aM2ESN{}, aM3ESN{};
     std::uint32_t caSeqNum1 = 0, caSeqNum2 = 0, caSeqNum3 = 0;
@@ -41,16 +38,22 @@ public:
 
 private:
     static void setMac(MacBytes& target, const std::uint8_t* source) {
-        if (!source) return;
-        for (std::size_t i = 0; i < target.size(); ++i) target[i] = source[i];
+        if (!source)
+            return;
+        for (std::size_t i = 0; i < target.size(); ++i)
+            target[i] = source[i];
     }
     template <typename T>
     static T* pick(int port, T& one, T& two, T& three) {
         switch (port) {
-            case 1: return &one;
-            case 2: return &two;
-            case 3: return &three;
-            default: return nullptr;
+            case 1:
+                return &one;
+            case 2:
+                return &two;
+            case 3:
+                return &three;
+            default:
+                return nullptr;
         }
     }
 };

@@ -52,7 +52,7 @@ std::optional<Bytes> MessageFormat::encodeRequest(std::uint8_t messageCode, Byte
     if (channelType != 0)
         return std::nullopt;
 
-    GlobalVariable& store = GlobalVariable::sharedInstance();
+    GlobalVariable& store = store_;
     std::uint32_t& stored = *store.caSeqNum(port);
     const std::uint32_t sequence = stored + 1;  // unsigned: FFFFFFFF wraps to 0
     const auto secureHeader = wire::makeSecureHeader(
@@ -75,7 +75,9 @@ Bytes MessageFormat::encodeAMStatePacket() {
 std::optional<Bytes> MessageFormat::encodeESNRequestPacket(int port) {
     // Same code as the electronic-label query but with the value 1 after tag and length.
     static constexpr std::uint8_t kBody[8] = {0x00, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01};
-    return encodeRequest(code::kElabel, kBody, port, 1);
+    if (!isPort(port))
+        return std::nullopt;
+    return wire::buildBoxMessageFrame(static_cast<std::uint8_t>(port), code::kElabel, kBody);
 }
 
 std::optional<Bytes> MessageFormat::encodeCAPacket(int port, const EsnBytes& amEsn,
@@ -112,7 +114,7 @@ std::optional<Bytes> MessageFormat::encodeNAPacket(int port, const MacBytes& amM
         return std::nullopt;
     static constexpr std::uint8_t kBody[16] = {0x00, 0x08, 0x00, 0x04, 0x04, 0x00, 0x00, 0x00,
                                                0x00, 0x0D, 0x00, 0x04, 0xA1, 0xB2, 0xC3, 0xD4};
-    std::uint32_t& stored = *GlobalVariable::sharedInstance().caSeqNum(port);
+    std::uint32_t& stored = *store_.caSeqNum(port);
     // Unlike every other request, the NA sends the stored value and then increments it.
     const auto secureHeader =
         wire::makeSecureHeader(msgclass::kDiscovery, msgclass::kNACode, amId, sAmId, stored);

@@ -1,8 +1,9 @@
 // Builders of every request the handset sends. Each returns one complete box frame, ready to be
 // written in one write, or nothing when the channel type is neither 0 (management packet) nor 1
 // (box message) or the port is not 1..3. Channel-type-0 builders consume a sequence number of the
-// port in GlobalVariable (incremented first, the new value sent; the NA sends, then increments).
-// Main queue only: they read and update GlobalVariable::sharedInstance().
+// port in the identity store (incremented first, the new value sent; the NA sends, then
+// increments), so a MessageFormat is made over the store it reads and updates. Builders that need
+// no stored value are static. Main queue only, like the store.
 #pragma once
 
 #include <cstdint>
@@ -63,42 +64,51 @@ inline constexpr std::size_t kKRPayloadSize = 74;
 
 class MessageFormat {
 public:
+    // `store` outlives the builder.
+    explicit MessageFormat(GlobalVariable& store) : store_(store) {}
+
     // Link maintenance.
     static Bytes encodeAMStatePacket();  // EE EE 0C 00 01 00 01 01 00 00 00 00
     static std::optional<Bytes> encodeESNRequestPacket(int port);  // the 28-byte ESN request
-    static std::optional<Bytes> encodeCAPacket(int port, const EsnBytes& amEsn, const MacBytes& amMac);
-    static std::optional<Bytes> encodeNAPacket(int port, const MacBytes& amMac, std::uint32_t amId,
-                                               std::uint16_t sAmId);
+    static std::optional<Bytes> encodeCAPacket(int port, const EsnBytes& amEsn,
+                                               const MacBytes& amMac);
+    std::optional<Bytes> encodeNAPacket(int port, const MacBytes& amMac, std::uint32_t amId,
+                                        std::uint16_t sAmId);
     // The answer to a KR payload (the body after the box frame header); nothing if it is shorter
     // than 74 bytes. Port taken from `port`.
     static std::optional<Bytes> encodeKRAnswerPacket(int port, ByteView krPayload);
-    static std::optional<Bytes> encodeSynTimePacket(std::uint32_t seconds, std::uint32_t millSec, int AMNum,
-                                                    int channelType);
+    std::optional<Bytes> encodeSynTimePacket(std::uint32_t seconds, std::uint32_t millSec,
+                                             int AMNum, int channelType);
 
     // Queries.
-    static std::optional<Bytes> encodeAMInfoPacket(int port, int channelType);
+    std::optional<Bytes> encodeAMInfoPacket(int port, int channelType);
     // Always the box message form; `channelType` is written into the sub-type byte.
     static std::optional<Bytes> encodeGetAMMacPacket(int port, int channelType);
-    static std::optional<Bytes> encodeGetElabelPacket(int port, int channelType);
-    static std::optional<Bytes> encodeGetCheckNodePacket(std::uint32_t page, int AMNum, int channelType);
+    std::optional<Bytes> encodeGetElabelPacket(int port, int channelType);
+    std::optional<Bytes> encodeGetCheckNodePacket(std::uint32_t page, int AMNum, int channelType);
     // The bare 12-byte optical-module query (sub-type 3) for port 1..3.
     static std::optional<Bytes> encodeLightVersionPacket(int port);
 
     // Configuration. `ipAdd` holds the address with its first byte most significant
     // (1.2.3.4 is 0x01020304); names are UTF-16 code units, each sent as its low 8 bits.
-    static std::optional<Bytes> encodeIPPacket(std::uint32_t ipAdd, int AMNum, int channelType);
-    static std::optional<Bytes> encodeVLANTYPE1Packet(std::uint32_t tpid1, int AMNum, int channelType);
-    static std::optional<Bytes> encodeVLANTYPE2Packet(std::uint32_t tpid2, int AMNum, int channelType);
-    static std::optional<Bytes> encodePevlanPacket(std::uint32_t pevlan, int AMNum, int channelType);
-    static std::optional<Bytes> encodeCevlanPacket(std::uint32_t cevlan, int AMNum, int channelType);
-    static std::optional<Bytes> encodeDevicenamePacket(std::u16string_view name, int AMNum, int channelType);
-    static std::optional<Bytes> encodeIfnamePacket(std::u16string_view name, int AMNum, int channelType);
-    static std::optional<Bytes> encodeSetDefaultEncriptkeyPacket(int port, int channelType);
-    static std::optional<Bytes> encodeClearCfgPacket(int port, int channelType);
+    std::optional<Bytes> encodeIPPacket(std::uint32_t ipAdd, int AMNum, int channelType);
+    std::optional<Bytes> encodeVLANTYPE1Packet(std::uint32_t tpid1, int AMNum, int channelType);
+    std::optional<Bytes> encodeVLANTYPE2Packet(std::uint32_t tpid2, int AMNum, int channelType);
+    std::optional<Bytes> encodePevlanPacket(std::uint32_t pevlan, int AMNum, int channelType);
+    std::optional<Bytes> encodeCevlanPacket(std::uint32_t cevlan, int AMNum, int channelType);
+    std::optional<Bytes> encodeDevicenamePacket(std::u16string_view name, int AMNum,
+                                                int channelType);
+    std::optional<Bytes> encodeIfnamePacket(std::u16string_view name, int AMNum, int channelType);
+    std::optional<Bytes> encodeSetDefaultEncriptkeyPacket(int port, int channelType);
+    std::optional<Bytes> encodeClearCfgPacket(int port, int channelType);
 
     // The common request steps: a box message (channel type 1) or an encrypted management packet
     // of class 03 (channel type 0) carrying `body` under `messageCode`.
-    static std::optional<Bytes> encodeRequest(std::uint8_t messageCode, ByteView body, int port, int channelType);
+    std::optional<Bytes> encodeRequest(std::uint8_t messageCode, ByteView body, int port,
+                                       int channelType);
+
+private:
+    GlobalVariable& store_;
 };
 
 }  // namespace amfield

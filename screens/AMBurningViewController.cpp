@@ -7,12 +7,10 @@
 #include "protocol/MessageFormat.h"
 #include "screens/BurnFormValidation.h"
 #include "screens/ScreenElements.h"
-#include "screens/SettingTableViewController.h"
 
 namespace amfield {
 namespace {
 
-constexpr const char* kErrorTitle = "错误";
 constexpr const char* kFormErrorTitle = "错误!";
 
 constexpr const char* kIpField = "ipAddrTextField";
@@ -56,12 +54,12 @@ std::uint32_t addressValue(const std::array<std::uint8_t, 4>& ip) {
 
 std::shared_ptr<AMBurningViewController> AMBurningViewController::create(AppEnvironment& env) {
     auto screen = std::make_shared<AMBurningViewController>(env);
-    screen->becomeSocketDelegate();
+    screen->becomeReplyHandler();
     return screen;
 }
 
 AMBurningViewController::AMBurningViewController(AppEnvironment& env)
-    : DelegateScreen(kKind, env) {}
+    : AMServiceScreen(kKind, env) {}
 
 void AMBurningViewController::viewDidLoad() {
     ScreenModel& v = view();
@@ -100,23 +98,17 @@ void AMBurningViewController::viewDidLoad() {
 void AMBurningViewController::viewWillAppear(bool) {
     view().setText("AMTitleLabel", AMTitle);
     updateFonts();
-    becomeSocketDelegate();
+    becomeReplyHandler();
     isBurned = false;
     requestAMInfo();
 }
 
 bool AMBurningViewController::requestAMInfo() {
-    Singleton& s = Singleton::sharedInstance();
-    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
-    if (!s.AM(port)) {
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
+    if (auto refusal = unreachableMessage()) {
+        showError(*refusal);
         return false;
     }
-    if (*s.AM(port) == kPortOffline) {
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
-        return false;
-    }
-    s.write(MessageFormat::encodeAMInfoPacket(port, channelType()), -1, kBodyTag);
+    link().write(link().format().encodeAMInfoPacket(port(), channelType()), -1, kBodyTag);
     return true;
 }
 
@@ -127,14 +119,6 @@ void AMBurningViewController::updateFonts() {
 void AMBurningViewController::buttonPressed(const std::string& id) {
     if (id == "burningButton")
         burningAM();
-}
-
-void AMBurningViewController::doSetting() {
-    ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
-}
-
-int AMBurningViewController::channelType() {
-    return Singleton::sharedInstance().channelType(static_cast<int>(AMNumber));
 }
 
 // ---- The form ----
@@ -209,16 +193,14 @@ bool AMBurningViewController::formIsEmpty() const {
 // ---- Burning ----
 
 void AMBurningViewController::burningAM() {
-    Singleton& s = Singleton::sharedInstance();
-    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
-    if (!s.AM(port) || *s.AM(port) == kPortOffline) {
+    if (!singleton().isOnline(port())) {
         hideProgress();
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, offlineMessage());
+        showError(offlineMessage());
         return;
     }
     if (!burningTextCheck())
         return;
-    becomeSocketDelegate();
+    becomeReplyHandler();
     expectedLength = kBurnItemCount;
     currentLength = 0;
 
@@ -236,17 +218,18 @@ void AMBurningViewController::burningAM() {
 // the port's next sequence number when it is built, so frames built before the operator's answer
 // would leave a gap after "NO" and carry stale numbers after a wait.
 void AMBurningViewController::buildAllSendData() {
-    const int port = static_cast<int>(AMNumber);
+    const int port = this->port();
     allSendData.clear();
     const int type = channelType();
+    MessageFormat& format = link().format();
     const std::optional<Bytes> frames[] = {
-        MessageFormat::encodeIPPacket(ipAdd, port, type),
-        MessageFormat::encodeVLANTYPE1Packet(tpid1, port, type),
-        MessageFormat::encodeVLANTYPE2Packet(tpid2, port, type),
-        MessageFormat::encodePevlanPacket(pevlan, port, type),
-        MessageFormat::encodeCevlanPacket(cevlan, port, type),
-        MessageFormat::encodeDevicenamePacket(utf16FromUtf8(devText), port, type),
-        MessageFormat::encodeIfnamePacket(utf16FromUtf8(portText), port, type),
+        format.encodeIPPacket(ipAdd, port, type),
+        format.encodeVLANTYPE1Packet(tpid1, port, type),
+        format.encodeVLANTYPE2Packet(tpid2, port, type),
+        format.encodePevlanPacket(pevlan, port, type),
+        format.encodeCevlanPacket(cevlan, port, type),
+        format.encodeDevicenamePacket(utf16FromUtf8(devText), port, type),
+        format.encodeIfnamePacket(utf16FromUtf8(portText), port, type),
     };
     for (const auto& frame : frames) {
         if (frame)
@@ -256,20 +239,15 @@ void AMBurningViewController::buildAllSendData() {
 
 void AMBurningViewController::startBurning() {
     buildAllSendData();
-    if (HUD)
-        HUD->hide(true);
-    HUD = ui().showHUDAddedToNavigationView(true);
-    HUD->setDimBackground(true);
-    HUD->setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);
-    HUD->setLabelText("Burning，please waiting...");
-    HUD->setDelegate(weakSelf<AMBurningViewController>());
-    HUD->setProgress(0);
-    Singleton::sharedInstance().write(allSendData, -1, kBodyTag);
+    ProgressOverlay& hud = showProgress("Burning，please waiting...");
+    hud.setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);
+    hud.setProgress(0);
+    link().write(allSendData, -1, kBodyTag);
     startRequestTimeout();
 }
 
 void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
-    if (auto failure = checkBurnResult(item, body, Singleton::sharedInstance().isCheckCrc)) {
+    if (auto failure = checkBurnResult(item, body, singleton().isCheckCrc)) {
         hideProgress();
         UtilWB::showAlertWithTitle(ui(), failure->title, failure->message);
         return;
@@ -300,8 +278,8 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
     // A late information reply (the fill asked for on appearing) must not cancel the time limit
     // of a burn still waiting under its overlay; the read-back itself waits without one.
     if (!HUD || HUD->isHidden())
-        requestTimeout_.cancel();
-    auto decoded = decodeAMInfoForBurn(body, Singleton::sharedInstance().isCheckCrc);
+        cancelRequestTimeout();
+    auto decoded = decodeAMInfoForBurn(body, singleton().isCheckCrc);
     if (!decoded) {
         hideProgress();
         UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
@@ -313,7 +291,7 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
     }
     if (auto message = firstUnverifiedItem(decoded.value())) {
         hideProgress();
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, *message);
+        showError(*message);
     }
 }
 
@@ -378,9 +356,6 @@ void AMBurningViewController::handleReply(const Reply& reply) {
         case code::kAMInfoReply:
             handleBodyAMInfo(reply.body);
             break;
-        case code::kSynTimeReply:
-            Singleton::sharedInstance().handleResponseBodySynTime(reply.body);
-            break;
         case code::kDevicenameReply:
             handleBurningDevicename(reply.body);
             break;
@@ -407,77 +382,14 @@ void AMBurningViewController::handleReply(const Reply& reply) {
     }
 }
 
-// ---- Overlay, timeout, link and AM state ----
+// ---- Alerts ----
 
-void AMBurningViewController::hideProgress() {
-    requestTimeout_.cancel();
-    if (HUD)
-        HUD->hide(true);
-}
-
-void AMBurningViewController::startRequestTimeout() {
-    auto self = weakSelf<AMBurningViewController>();
-    requestTimeout_.start(*env_.mainQueue, env_.requestTimeoutSeconds, [self] {
-        if (auto screen = self.lock())
-            screen->requestTimedOut();
-    });
-}
-
-void AMBurningViewController::requestTimedOut() {
-    hideProgress();
-    UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
-}
-
-void AMBurningViewController::hudWasHidden(ProgressOverlay& hud) {
-    if (&hud == HUD.get())
-        HUD.reset();
-}
-
-void AMBurningViewController::socketDidDisconnect(AsyncTcpClient* sock,
-                                                  const std::optional<TcpError>&) {
-    if (!isCurrentSocket(sock))
-        return;
-    handleBoxConnectFailure();
-}
-
-void AMBurningViewController::handleBoxConnectFailure() {
-    hideProgress();
-    boxConnectFailureAlert_ =
-        std::make_shared<AlertView>("错误", "无法连接烧录器，请检查您的网络设置！",
-                                    weakSelf<AMBurningViewController>(), "重新连接烧录器");
-    ui().showAlert(boxConnectFailureAlert_);
-    isUIAlertViewBoxConnectFailure = true;
-}
-
-void AMBurningViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
-    if (&alert == boxConnectFailureAlert_.get()) {
-        boxConnectFailureAlert_.reset();
-        if (index == 0 && isUIAlertViewBoxConnectFailure) {
-            isUIAlertViewBoxConnectFailure = false;
-            Singleton::sharedInstance().isNetworkOffFromInfoOrBurn = true;
-            returnToRoot();
-        }
-        return;
-    }
+void AMBurningViewController::alertAnswered(AlertView& alert, int index) {
     if (&alert == allEmptyConfirmation_.get()) {
         allEmptyConfirmation_.reset();
         if (index == 1)
             startBurning();
     }
-}
-
-void AMBurningViewController::retrieveAMStateInfo() {
-    Singleton& s = Singleton::sharedInstance();
-    const std::uint8_t* state = s.AM(static_cast<int>(AMNumber <= 3 ? AMNumber : 0));
-    if (state && *state == kPortOffline)
-        returnToRoot();
-    view().setNeedsDisplay();
-}
-
-void AMBurningViewController::returnToRoot() {
-    // The overlay covers the whole navigation view: it must not outlive this screen.
-    hideProgress();
-    ui().navigation().popToRootViewControllerAnimated(true);
 }
 
 }  // namespace amfield

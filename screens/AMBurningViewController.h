@@ -1,7 +1,7 @@
 // The burn screen: a form of seven items (IP address, TPID1, TPID2, Pevlan, Cevlan, device name,
 // port name) that it checks, writes into one AM in a single write, counts on a progress bar and
-// then reads back to verify. Takes the transport's callbacks while it or a passive page above it
-// is in front. Main queue only.
+// then reads back to verify. Takes the link's replies while it or a passive page above it is in
+// front. Main queue only.
 #pragma once
 
 #include <cstdint>
@@ -10,47 +10,33 @@
 #include <optional>
 #include <string>
 
-#include "protocol/GlobalVariable.h"
 #include "protocol/ReplyDecoders.h"
-#include "screens/DelegateScreen.h"
-#include "screens/RequestTimeout.h"
-#include "ui/Overlays.h"
+#include "screens/AMServiceScreen.h"
 
 namespace amfield {
 
-class AMBurningViewController : public DelegateScreen,
-                                public AlertViewDelegate,
-                                public ProgressOverlayDelegate {
+class AMBurningViewController : public AMServiceScreen {
 public:
     static constexpr const char* kKind = "AMBurningViewController";
     static constexpr std::int64_t kBurnItemCount = 7;
 
-    // Creates the screen and makes it the transport's delegate.
+    // Creates the screen and makes it the link's reply handler.
     static std::shared_ptr<AMBurningViewController> create(AppEnvironment& env);
     explicit AMBurningViewController(AppEnvironment& env);
-
-    void setAMTitle(std::string title) { AMTitle = std::move(title); }
-    void setEsn(EsnBytes* bytes) { esn = bytes; }
-    void setAMNumber(std::uint32_t number) { AMNumber = number; }
-
-    std::uint32_t AMNumber = 0;
-    std::string AMTitle;
-    EsnBytes* esn = nullptr;  // handed over by the opening screen; not used here
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void updateFonts() override;
     void buttonPressed(const std::string& id) override;
-    void rightBarButtonPressed() override { doSetting(); }
 
     void burningAM();
-    void doSetting();
     // Reads the form in order into the text and value properties; at the first unacceptable
     // field shows "错误!" with its message, focuses that field and returns false.
     bool burningTextCheck();
     void checkBurned();
 
     // Reply handlers.
+    void handleReply(const Reply& reply) override;
     void handleBodyAMInfo(ByteView body);
     void handleBodyBurningIP(ByteView body) { handleBurnResult(BurnItem::IP, body); }
     void handleBurningVLANTYPE1(ByteView body) { handleBurnResult(BurnItem::TPID1, body); }
@@ -60,17 +46,9 @@ public:
     void handleBurningDevicename(ByteView body) { handleBurnResult(BurnItem::Devicename, body); }
     void handleBurningIfname(ByteView body) { handleBurnResult(BurnItem::Ifname, body); }
 
-    void handleBoxConnectFailure();
-    void socketDidDisconnect(AsyncTcpClient* sock, const std::optional<TcpError>& error) override;
-    void alertViewClickedButtonAtIndex(AlertView& alert, int index) override;
-    void hudWasHidden(ProgressOverlay& hud) override;
-    void retrieveAMStateInfo() override;
-
-    std::shared_ptr<ProgressOverlay> HUD;
     std::int64_t expectedLength = 0;
     std::int64_t currentLength = 0;
     bool isBurned = false;
-    bool isUIAlertViewBoxConnectFailure = false;
     Bytes allSendData;
 
     // The form: texts as typed (UTF-8) and the values they stand for.
@@ -79,7 +57,7 @@ public:
     std::uint32_t tpid1 = 0, tpid2 = 0, pevlan = 0, cevlan = 0;
 
 protected:
-    void handleReply(const Reply& reply) override;
+    void alertAnswered(AlertView& alert, int index) override;
 
 private:
     // Writes the AM-information request; false, after its alert, when the AM number is not 1..3
@@ -96,16 +74,8 @@ private:
     // The first item the AM did not keep, as its message; nothing when all seven agree.
     std::optional<std::string> firstUnverifiedItem(const AMInfo& info) const;
     void setFieldFromAM(const char* fieldId, const std::string& text);
-    int channelType();
-    void hideProgress();
-    void startRequestTimeout();
-    void requestTimedOut();
-    void returnToRoot();
-    std::string offlineMessage() const { return "AM" + std::to_string(AMNumber) + "已断开!"; }
 
-    RequestTimeout requestTimeout_;
     std::shared_ptr<AlertView> allEmptyConfirmation_;
-    std::shared_ptr<AlertView> boxConnectFailureAlert_;
     // What the screen itself last put into each field: a field whose text differs has been
     // edited by the operator, and the fill on appearing leaves it alone.
     std::map<std::string, std::string> lastFilled_;

@@ -1,16 +1,12 @@
 #include "screens/AMOtherFunctionViewController.h"
 
 #include "protocol/MessageFormat.h"
-#include "protocol/ReplyDecoders.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMCheckNodeViewController.h"
 #include "screens/ScreenElements.h"
-#include "screens/SettingTableViewController.h"
 
 namespace amfield {
 namespace {
-
-constexpr const char* kErrorTitle = "错误";
 
 struct ButtonLayout {
     const char* id;
@@ -37,12 +33,12 @@ constexpr ButtonLayout kButtons[] = {
 std::shared_ptr<AMOtherFunctionViewController> AMOtherFunctionViewController::create(
     AppEnvironment& env) {
     auto screen = std::make_shared<AMOtherFunctionViewController>(env);
-    screen->becomeSocketDelegate();
+    screen->becomeReplyHandler();
     return screen;
 }
 
 AMOtherFunctionViewController::AMOtherFunctionViewController(AppEnvironment& env)
-    : DelegateScreen(kKind, env) {}
+    : AMServiceScreen(kKind, env) {}
 
 void AMOtherFunctionViewController::viewDidLoad() {
     ScreenModel& v = view();
@@ -60,7 +56,7 @@ void AMOtherFunctionViewController::viewDidLoad() {
 void AMOtherFunctionViewController::viewWillAppear(bool) {
     view().setText("AMTitleLabel", AMTitle);
     updateFonts();
-    becomeSocketDelegate();
+    becomeReplyHandler();
 }
 
 void AMOtherFunctionViewController::updateFonts() {
@@ -90,100 +86,48 @@ void AMOtherFunctionViewController::buttonPressed(const std::string& id) {
 
 // ---- Sending ----
 
-void AMOtherFunctionViewController::showProgress(const std::string& text) {
-    if (HUD)
-        HUD->hide(true);
-    HUD = ui().showHUDAddedToNavigationView(true);
-    HUD->setDimBackground(true);
-    HUD->setLabelText(text);
-    HUD->setDelegate(weakSelf<AMOtherFunctionViewController>());
-}
-
-void AMOtherFunctionViewController::hideProgress() {
-    requestTimeout_.cancel();
-    if (HUD)
-        HUD->hide(true);
-}
-
-void AMOtherFunctionViewController::startRequestTimeout() {
-    auto self = weakSelf<AMOtherFunctionViewController>();
-    requestTimeout_.start(*env_.mainQueue, env_.requestTimeoutSeconds, [self] {
-        if (auto screen = self.lock())
-            screen->requestTimedOut();
-    });
-}
-
-void AMOtherFunctionViewController::requestTimedOut() {
-    checkNodeInProgress_ = false;
-    hideProgress();
-    UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
-}
-
 std::optional<int> AMOtherFunctionViewController::channelTypeForRequest() {
-    Singleton& s = Singleton::sharedInstance();
-    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
-    bool* ge = s.isGE(port);
-    if (!ge) {
+    if (auto refusal = unreachableMessage()) {
         // The overlay of this request would otherwise stay up with nothing to lift it.
         hideProgress();
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
+        showError(*refusal);
         return std::nullopt;
     }
-    if (*s.AM(port) == kPortOffline) {
-        hideProgress();
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "AM" + std::to_string(AMNumber) + "已断开!");
-        return std::nullopt;
-    }
-    return *ge ? 0 : 1;
+    return channelType();
 }
 
 void AMOtherFunctionViewController::sendRequest(
     const std::string& progressText,
     const std::function<std::optional<Bytes>(int channelType)>& build) {
-    becomeSocketDelegate();
+    becomeReplyHandler();
     showProgress(progressText);
     const auto channelType = channelTypeForRequest();
     if (!channelType)
         return;
-    Singleton::sharedInstance().write(build(*channelType), -1, kBodyTag);
+    link().write(build(*channelType), -1, kBodyTag);
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::readAMInfo() {
-    const int port = static_cast<int>(AMNumber);
-    sendRequest("Getting basic info, waiting...", [port](int channelType) {
-        return MessageFormat::encodeAMInfoPacket(port, channelType);
+    sendRequest("Getting basic info, waiting...", [this](int channelType) {
+        return link().format().encodeAMInfoPacket(port(), channelType);
     });
 }
 
 void AMOtherFunctionViewController::getElabel() {
-    const int port = static_cast<int>(AMNumber);
-    sendRequest("Getting electronic label...", [port](int channelType) {
-        return MessageFormat::encodeGetElabelPacket(port, channelType);
+    sendRequest("Getting electronic label...", [this](int channelType) {
+        return link().format().encodeGetElabelPacket(port(), channelType);
     });
 }
 
 void AMOtherFunctionViewController::sfpManufacture() {
-    becomeSocketDelegate();
-    showProgress("Getting Optical Module Info, waiting...");
-    Singleton& s = Singleton::sharedInstance();
-    const int port = AMNumber <= 3 ? static_cast<int>(AMNumber) : 0;
-    if (!s.AM(port)) {
-        hideProgress();
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "PORT错误");
-        return;
-    }
-    if (*s.AM(port) == kPortOffline) {
-        hideProgress();
-        UtilWB::showAlertWithTitle(ui(), kErrorTitle, "AM" + std::to_string(AMNumber) + "已断开!");
-        return;
-    }
-    s.write(MessageFormat::encodeLightVersionPacket(port), -1, kBodyTag);
-    startRequestTimeout();
+    // The optical-module query is a bare box frame: no channel type.
+    sendRequest("Getting Optical Module Info, waiting...",
+                [this](int) { return MessageFormat::encodeLightVersionPacket(port()); });
 }
 
 void AMOtherFunctionViewController::getCheckNode() {
-    becomeSocketDelegate();
+    becomeReplyHandler();
     showProgress("Getting check result, waiting...");
     checkResult.clear();
     CHECKNODENUM = 0;
@@ -198,16 +142,14 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
         checkNodeInProgress_ = false;
         return;
     }
-    Singleton::sharedInstance().write(MessageFormat::encodeGetCheckNodePacket(
-                                          CHECKNODENUM, static_cast<int>(AMNumber), *channelType),
-                                      -1, kBodyTag);
+    link().write(link().format().encodeGetCheckNodePacket(CHECKNODENUM, port(), *channelType), -1,
+                 kBodyTag);
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::setDefaultEncriptkey() {
-    const int port = static_cast<int>(AMNumber);
-    sendRequest("Setting default key, waiting...", [port](int channelType) {
-        return MessageFormat::encodeSetDefaultEncriptkeyPacket(port, channelType);
+    sendRequest("Setting default key, waiting...", [this](int channelType) {
+        return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
     });
 }
 
@@ -218,16 +160,22 @@ void AMOtherFunctionViewController::clearCfg() {
     ui().showAlert(restoreFactoryConfirmation_);
 }
 
+void AMOtherFunctionViewController::alertAnswered(AlertView& alert, int index) {
+    if (&alert != restoreFactoryConfirmation_.get())
+        return;
+    restoreFactoryConfirmation_.reset();
+    if (index == 1) {
+        sendRequest("Restoring factory, waiting...", [this](int channelType) {
+            return link().format().encodeClearCfgPacket(port(), channelType);
+        });
+    }
+}
+
 void AMOtherFunctionViewController::burningAM() {
     auto screen = AMBurningViewController::create(env_);
     screen->setAMTitle(AMTitle);
-    screen->setEsn(esn);
     screen->setAMNumber(AMNumber);
     ui().navigation().pushViewController(screen, true);
-}
-
-void AMOtherFunctionViewController::doSetting() {
-    ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
 }
 
 // ---- Receiving ----
@@ -235,22 +183,19 @@ void AMOtherFunctionViewController::doSetting() {
 void AMOtherFunctionViewController::handleReply(const Reply& reply) {
     switch (reply.code) {
         case code::kAMInfoReply:
-            handleResponseBodyAMInfo(reply.body);
-            break;
-        case code::kSynTimeReply:
-            Singleton::sharedInstance().handleResponseBodySynTime(reply.body);
+            handleResponseBodyAMInfo(reply.body, reply.checked);
             break;
         case code::kElabelReply:
-            handleResponseBodyRetrieveAMEsn(reply.body);
+            handleResponseBodyRetrieveAMEsn(reply.body, reply.checked);
             break;
         case code::kCheckNodeReply:
-            handleResponseBodyGetCheckNode(reply.body);
+            handleResponseBodyGetCheckNode(reply.body, reply.checked);
             break;
         case code::kSetDefaultKeyReply:
-            handleResponseBodySetDefaultEncriptkey(reply.body);
+            handleMaintenanceResult(decodeSetDefaultKeyResult(reply.body, reply.checked));
             break;
         case code::kClearCfgReply:
-            handleResponseBodyClearCfg(reply.body);
+            handleMaintenanceResult(decodeClearCfgResult(reply.body, reply.checked));
             break;
         default:
             break;
@@ -263,30 +208,30 @@ void AMOtherFunctionViewController::launchDialog(const std::string& title,
     ui().showResultDialog(alertView);
 }
 
-void AMOtherFunctionViewController::handleResponseBodyAMInfo(ByteView body) {
+void AMOtherFunctionViewController::handleResponseBodyAMInfo(ByteView body, bool isCheckCrc) {
     hideProgress();
-    auto decoded = decodeAMInfo(body, Singleton::sharedInstance().isCheckCrc);
+    auto decoded = decodeAMInfo(body, isCheckCrc);
     if (!decoded) {
         UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
         return;
     }
     resultAMInfo = decoded->resultAMInfo;
-    const MacBytes* mac = GlobalVariable::sharedInstance().mac(static_cast<int>(AMNumber));
+    const MacBytes* mac = globalVariable().mac(port());
     launchDialog("Basic Info", amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}));
 }
 
-void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView body) {
+void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView body,
+                                                                    bool isCheckCrc) {
     hideProgress();
-    Singleton& s = Singleton::sharedInstance();
-    auto decoded = decodeElabel(body, s.isCheckCrc);
+    auto decoded = decodeElabel(body, isCheckCrc);
     if (!decoded) {
         UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
         return;
     }
     if (decoded->record)
-        s.elabel = *decoded->record;
+        singleton().elabel = *decoded->record;
     // Another status shows the label stored last.
-    launchDialog("Electronic Label", elabelText(s.elabel));
+    launchDialog("Electronic Label", elabelText(singleton().elabel));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyLightVersion(ByteView record) {
@@ -295,10 +240,10 @@ void AMOtherFunctionViewController::handleResponseBodyLightVersion(ByteView reco
                  lightVersionText(record.first(std::min(record.size(), kOpticalRecordSize))));
 }
 
-void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body) {
+void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body, bool isCheckCrc) {
     if (!checkNodeInProgress_)
         return;  // a late page of a read-out that already ended
-    auto page = decodeCheckNodePage(body, Singleton::sharedInstance().isCheckCrc);
+    auto page = decodeCheckNodePage(body, isCheckCrc);
     if (!page) {
         checkNodeInProgress_ = false;
         hideProgress();
@@ -324,91 +269,18 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             // Neither last nor more to come: nothing would ever lift the overlay.
             checkNodeInProgress_ = false;
             hideProgress();
-            UtilWB::showAlertWithTitle(ui(), kErrorTitle, "读AM自检结果的Tag错误!");
+            showError("读AM自检结果的Tag错误!");
             break;
     }
 }
 
-void AMOtherFunctionViewController::handleResponseBodySetDefaultEncriptkey(ByteView body) {
+void AMOtherFunctionViewController::handleMaintenanceResult(const MaintenanceOutcome& outcome) {
     hideProgress();
-    Singleton& s = Singleton::sharedInstance();
-    const MaintenanceOutcome outcome = decodeSetDefaultKeyResult(body, s.isCheckCrc);
     if (outcome.succeeded) {
-        if (bool* ge = s.isGE(static_cast<int>(AMNumber)))
+        if (bool* ge = singleton().isGE(port()))
             *ge = false;
     }
     UtilWB::showAlertWithTitle(ui(), outcome.alert.title, outcome.alert.message);
-}
-
-void AMOtherFunctionViewController::handleResponseBodyClearCfg(ByteView body) {
-    hideProgress();
-    Singleton& s = Singleton::sharedInstance();
-    const MaintenanceOutcome outcome = decodeClearCfgResult(body, s.isCheckCrc);
-    if (outcome.succeeded) {
-        if (bool* ge = s.isGE(static_cast<int>(AMNumber)))
-            *ge = false;
-    }
-    UtilWB::showAlertWithTitle(ui(), outcome.alert.title, outcome.alert.message);
-}
-
-// ---- Link and AM state ----
-
-void AMOtherFunctionViewController::socketDidDisconnect(AsyncTcpClient* sock,
-                                                        const std::optional<TcpError>&) {
-    if (!isCurrentSocket(sock))
-        return;
-    handleBoxConnectFailure();
-}
-
-void AMOtherFunctionViewController::handleBoxConnectFailure() {
-    checkNodeInProgress_ = false;
-    hideProgress();
-    boxConnectFailureAlert_ =
-        std::make_shared<AlertView>("错误", "无法连接烧录器，请检查您的网络设置！",
-                                    weakSelf<AMOtherFunctionViewController>(), "重新连接烧录器");
-    ui().showAlert(boxConnectFailureAlert_);
-    isUIAlertViewBoxConnectFailure = true;
-}
-
-void AMOtherFunctionViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
-    if (&alert == boxConnectFailureAlert_.get()) {
-        boxConnectFailureAlert_.reset();
-        if (index == 0 && isUIAlertViewBoxConnectFailure) {
-            isUIAlertViewBoxConnectFailure = false;
-            Singleton::sharedInstance().isNetworkOffFromInfoOrBurn = true;
-            returnToRoot();
-        }
-        return;
-    }
-    if (&alert == restoreFactoryConfirmation_.get()) {
-        restoreFactoryConfirmation_.reset();
-        if (index == 1) {
-            const int port = static_cast<int>(AMNumber);
-            sendRequest("Restoring factory, waiting...", [port](int channelType) {
-                return MessageFormat::encodeClearCfgPacket(port, channelType);
-            });
-        }
-    }
-}
-
-void AMOtherFunctionViewController::hudWasHidden(ProgressOverlay& hud) {
-    if (&hud == HUD.get())
-        HUD.reset();
-}
-
-void AMOtherFunctionViewController::retrieveAMStateInfo() {
-    Singleton& s = Singleton::sharedInstance();
-    const std::uint8_t* state = s.AM(static_cast<int>(AMNumber <= 3 ? AMNumber : 0));
-    if (state && *state == kPortOffline)
-        returnToRoot();
-    view().setNeedsDisplay();
-}
-
-void AMOtherFunctionViewController::returnToRoot() {
-    // The overlay covers the whole navigation view: it must not outlive this screen.
-    checkNodeInProgress_ = false;
-    hideProgress();
-    ui().navigation().popToRootViewControllerAnimated(true);
 }
 
 }  // namespace amfield

@@ -1,9 +1,9 @@
-// The root screen and the owner of the box connection: one button per port, titled with the ESN
-// of the AM online there; connects at creation, polls the box, keeps the AMs discovered and their
-// clocks synchronised, and reports a lost connection with the alert whose button reconnects.
+// The root screen: one button per port, titled with the ESN of the AM online there. Creating it
+// connects to the box; it holds the reply-handler role while it is in front (the link then takes
+// the discovery replies itself), reports a lost connection with the alert whose button
+// reconnects, and opens the AM pages.
 #pragma once
 
-#include <array>
 #include <memory>
 #include <string>
 
@@ -26,15 +26,16 @@ public:
     void buttonPressed(const std::string& id) override;
     void rightBarButtonPressed() override { doSetting(); }
 
-    // Box connection.
+    // Box connection: a new attempt with this screen as the reply handler; a refused one and a
+    // lost connection show the alert whose button reconnects.
     void socketConnectHost();
-    void longConnectToSocket();
-    void synchronizeTime();
     void handleBoxConnectFailure();
-    void socketDidConnectToHost(AsyncTcpClient* sock, const std::string& host,
-                                std::uint16_t port) override;
-    void socketDidDisconnect(AsyncTcpClient* sock, const std::optional<TcpError>& error) override;
+    void linkDidFail(const std::optional<TcpError>&) override { handleBoxConnectFailure(); }
     void alertViewClickedButtonAtIndex(AlertView& alert, int index) override;
+
+    // Discovery is the link's while this screen is in front; it shows what fails.
+    bool takesDiscoveryReplies() const override { return true; }
+    void discoveryReplyFailed(const Failure& failure) override;
 
     // Port buttons.
     void QueryAM1() { queryAM(1); }
@@ -43,17 +44,9 @@ public:
     void doSetting();
     void retrieveAMStateInfo() override;
 
-    // Discovery replies (box messages only).
-    void handleResponseBodyRetrieveAMEsn(ByteView body, int AMNumber);
-    void handleResponseBodyGetAMMac(ByteView body, int AMNumber);
-
-    std::shared_ptr<ProgressOverlay> HUD;
     std::string AM1Title, AM2Title, AM3Title;
 
     static std::string buttonId(int port) { return "am" + std::to_string(port) + "Button"; }
-
-protected:
-    void handleReply(const Reply& reply) override;
 
 private:
     void startUpConnection();

@@ -17,14 +17,10 @@ std::string AbhoutViewController::versionText(const std::string& shortVersion,
 }
 
 void AbhoutViewController::viewDidLoad() {
-    // The build's own version stands in where the front end supplies none.
-    const std::string shortVersion =
-        env_.shortVersion.empty() ? AMFIELD_VERSION : env_.shortVersion;
-    const std::string buildNumber =
-        env_.buildNumber.empty() ? AMFIELD_BUILD_NUMBER : env_.buildNumber;
     ScreenModel& v = view();
     v.add(makeElement("aboutImageView", ElementKind::Image, "logo.png"));
-    v.add(makeElement("versionLabel", ElementKind::Label, versionText(shortVersion, buildNumber)));
+    v.add(makeElement("versionLabel", ElementKind::Label,
+                      versionText(env_.shortVersion, env_.buildNumber)));
 }
 
 }  // namespace amfield

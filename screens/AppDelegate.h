@@ -19,6 +19,8 @@ public:
     bool applicationDidFinishLaunchingWithOptions();
 
     std::shared_ptr<AMStateInfoViewController> rootViewController() const { return root_; }
+    // At shutdown, once the navigation stack has let the screens go.
+    void releaseRootViewController() { root_.reset(); }
 
     double launchBlockSeconds = 2.0;
     // How the main thread is blocked; a front end may paint its splash first. Default: sleep.

@@ -1,36 +1,43 @@
 // What the screens are given by the application: the main queue, the interface operations, the
-// clock, how to find the box, and the intervals. One instance lives for the whole run.
+// clock, the link settings, the link state and identity store of this run, the link's owner, and
+// the versions. One instance lives for the whole run (a test builds a fresh one); main queue only.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "link/BoxLink.h"
 #include "link/Clock.h"
-#include "link/DefaultGateway.h"
+#include "link/Singleton.h"
+#include "protocol/GlobalVariable.h"
 #include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
 namespace amfield {
 
 struct AppEnvironment {
-    MainQueue* mainQueue = nullptr;
-    UserInterface* ui = nullptr;
-    const Clock* clock = nullptr;
-    // The Wi-Fi default gateway as a dotted quad, or nothing; replaced in tests.
-    std::function<std::optional<std::string>()> gatewayLookup;
-    // `--box HOST[:PORT]`: connect there instead of the gateway.
-    std::optional<BoxAddress> boxOverride;
+    // All three outlive the environment.
+    AppEnvironment(MainQueue& queue, UserInterface& userInterface, const Clock& clock)
+        : ui(&userInterface) {
+        link.mainQueue = &queue;
+        link.clock = &clock;
+    }
+    AppEnvironment(const AppEnvironment&) = delete;
+    AppEnvironment& operator=(const AppEnvironment&) = delete;
 
-    double connectTimeoutSeconds = 3.0;
-    double pollIntervalSeconds = 2.0;
-    double synchronizeIntervalSeconds = 1800.0;
-    double pollWriteTimeoutSeconds = 1.0;
+    MainQueue& mainQueue() const { return *link.mainQueue; }
+
+    UserInterface* ui;
+    LinkSettings link;
     // A request shown with a progress overlay that gets no reply in this time lifts the overlay.
     double requestTimeoutSeconds = 10.0;
-
     std::string shortVersion;  // e.g. "1.0.0"
     std::string buildNumber;   // e.g. "1"
+
+    GlobalVariable globalVariable;
+    Singleton singleton;
+    // Declared last: it goes first, closing the transport while the state it uses still exists.
+    BoxLink boxLink{link, singleton, globalVariable};
 };
 
 // The gateway of the Wi-Fi interface of this machine, as the box's address.

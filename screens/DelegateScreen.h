@@ -1,36 +1,28 @@
-// A screen that takes the transport's callbacks while it is in front: the AM state screen, the
-// other-functions screen and the burn screen. Shares the read loop; each supplies its reply table.
+// A screen that takes the link's reply-handler role while it is in front: the AM state screen,
+// the other-functions screen and the burn screen. The settings, help, about and self-check result
+// screens never take it, so the screen beneath keeps receiving. Main queue only.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "link/FrameReceiver.h"
-#include "link/Singleton.h"
+#include "link/LinkReplyHandler.h"
 #include "screens/AppEnvironment.h"
 #include "ui/ViewController.h"
 
 namespace amfield {
 
-class DelegateScreen : public ViewController, public FrameReceiver {
+class DelegateScreen : public ViewController, public LinkReplyHandler {
 public:
     DelegateScreen(std::string kind, AppEnvironment& env)
         : ViewController(std::move(kind)), env_(env) {}
 
 protected:
-    // Makes this screen the transport's delegate.
-    void becomeSocketDelegate() {
-        Singleton& s = Singleton::sharedInstance();
-        if (s.socket)
-            s.socket->setDelegate(delegateHandle());
-    }
-    std::weak_ptr<AsyncTcpClientDelegate> delegateHandle() {
+    // Makes this screen the link's reply handler.
+    void becomeReplyHandler() {
         std::shared_ptr<ViewController> self = shared_from_this();
-        return std::shared_ptr<AsyncTcpClientDelegate>(self, static_cast<FrameReceiver*>(this));
-    }
-    // Callbacks of a transport that has since been replaced are not about the current link.
-    static bool isCurrentSocket(AsyncTcpClient* sock) {
-        return sock != nullptr && sock == Singleton::sharedInstance().socket.get();
+        env_.boxLink.setReplyHandler(
+            std::shared_ptr<LinkReplyHandler>(self, static_cast<LinkReplyHandler*>(this)));
     }
     template <typename T>
     std::weak_ptr<T> weakSelf() {
@@ -38,6 +30,10 @@ protected:
     }
 
     UserInterface& ui() { return *env_.ui; }
+    BoxLink& link() { return env_.boxLink; }
+    Singleton& singleton() { return env_.singleton; }
+    GlobalVariable& globalVariable() { return env_.globalVariable; }
+
     AppEnvironment& env_;
 };
 

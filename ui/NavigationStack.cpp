@@ -41,6 +41,15 @@ void NavigationStack::popViewControllerAnimated(bool animated) {
         onChange(Change::Popped, animated);
 }
 
+void NavigationStack::removeAllViewControllers() {
+    if (stack_.empty())
+        return;
+    auto dropped = std::move(stack_);
+    stack_.clear();
+    if (onChange)
+        onChange(Change::Popped, false);
+}
+
 std::shared_ptr<ViewController> NavigationStack::topViewController() const {
     return stack_.empty() ? nullptr : stack_.back();
 }

@@ -22,6 +22,9 @@ public:
     // The standard back control: drops the top screen (never the root).
     void popViewControllerAnimated(bool animated);
 
+    // At shutdown: lets every screen go, the root included; no screen appears.
+    void removeAllViewControllers();
+
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     std::shared_ptr<ViewController> topViewController() const;
     std::shared_ptr<ViewController> rootViewController() const;

@@ -18,42 +18,44 @@
 namespace amfield {
 namespace {
 
-void prepareStore() {
-    GlobalVariable::resetSharedInstance();
-    auto& store = GlobalVariable::sharedInstance();
+// An identity store with AM 1's identifiers known.
+GlobalVariable preparedStore() {
+    GlobalVariable store;
     for (int port = 1; port <= 3; ++port)
         *store.caSeqNum(port) = kInitialSequenceNumber;
     store.aM1Mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
     store.am1Id = 0x00000102;
     store.sAm1Id = 0x0003;
     store.isAMID1 = true;
+    return store;
 }
 
 const CounterBlock kCounter = {0xA5, 0xA5, 0x5A, 0x5A, 0x38, 0x5E, 0xA5, 0xA5,
                                0,    0,    0,    0,    0,    0,    0,    0};
 
 void BM_BuildAMInfoChannel0(benchmark::State& state) {
-    prepareStore();
+    GlobalVariable store = preparedStore();
+    MessageFormat format{store};
     for (auto _ : state)
-        benchmark::DoNotOptimize(MessageFormat::encodeAMInfoPacket(1, 0));
+        benchmark::DoNotOptimize(format.encodeAMInfoPacket(1, 0));
 }
 BENCHMARK(BM_BuildAMInfoChannel0);
 
 void BM_BuildDeviceNameChannel0(benchmark::State& state) {
-    prepareStore();
+    GlobalVariable store = preparedStore();
+    MessageFormat format{store};
     const std::u16string name = u"AM-field-device-01";
     for (auto _ : state)
-        benchmark::DoNotOptimize(MessageFormat::encodeDevicenamePacket(name, 1, 0));
+        benchmark::DoNotOptimize(format.encodeDevicenamePacket(name, 1, 0));
 }
 BENCHMARK(BM_BuildDeviceNameChannel0);
 
 // The protocol part of receiving a management reply: find the port by its identifiers (highest
 // matching port wins), take over the sequence number, decrypt and drop the marker.
-std::optional<Bytes> parseManagementReply(ByteView payload) {
+std::optional<Bytes> parseManagementReply(GlobalVariable& store, ByteView payload) {
     const auto ids = wire::readManagementIds(payload);
     if (!ids)
         return std::nullopt;
-    auto& store = GlobalVariable::sharedInstance();
     int port = 0;
     for (int p = 1; p <= 3; ++p) {
         if (*store.isAMID(p) && *store.amId(p) == ids->amId && *store.sAmId(p) == ids->subId)
@@ -68,7 +70,7 @@ std::optional<Bytes> parseManagementReply(ByteView payload) {
 }
 
 void BM_ParseManagementReply90(benchmark::State& state) {
-    prepareStore();
+    GlobalVariable store = preparedStore();
     wire::ManagementEnvelope envelope;
     envelope.subType = wire::kSubTypeInboundManagement;
     const Bytes body = {0, 1, 0, 0, 0, 0, 0, 0};  // reply to a 4-byte request: 90-byte frame
@@ -77,7 +79,7 @@ void BM_ParseManagementReply90(benchmark::State& state) {
     const Bytes frame = *wire::buildEncryptedFrame(envelope, header, ByteView(body).first(4));
     const ByteView payload = ByteView(frame).subspan(wire::kBoxHeaderSize);
     for (auto _ : state)
-        benchmark::DoNotOptimize(parseManagementReply(payload));
+        benchmark::DoNotOptimize(parseManagementReply(store, payload));
 }
 BENCHMARK(BM_ParseManagementReply90);
 

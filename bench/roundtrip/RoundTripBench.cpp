@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/HandsetApplication.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "link/Clock.h"
 #include "link/Singleton.h"
@@ -39,7 +40,6 @@
 #include "screens/AMBurningViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "screens/AMStateInfoViewController.h"
-#include "screens/AppDelegate.h"
 #include "screens/AppEnvironment.h"
 #include "transport/AsioMainQueue.h"
 #include "ui/testing/RecordingUserInterface.h"
@@ -150,15 +150,15 @@ struct RawFrames {
     std::size_t nextInfo = 0, nextBurn = 0;
 };
 
-std::vector<Bytes> buildBurnFrames(int port, int channelType) {
+std::vector<Bytes> buildBurnFrames(MessageFormat& format, int port, int channelType) {
     const std::optional<Bytes> frames[] = {
-        MessageFormat::encodeIPPacket(kBurn.ip, port, channelType),
-        MessageFormat::encodeVLANTYPE1Packet(kBurn.tpid1, port, channelType),
-        MessageFormat::encodeVLANTYPE2Packet(kBurn.tpid2, port, channelType),
-        MessageFormat::encodePevlanPacket(kBurn.pevlan, port, channelType),
-        MessageFormat::encodeCevlanPacket(kBurn.cevlan, port, channelType),
-        MessageFormat::encodeDevicenamePacket(kBurn.devName, port, channelType),
-        MessageFormat::encodeIfnamePacket(kBurn.portName, port, channelType),
+        format.encodeIPPacket(kBurn.ip, port, channelType),
+        format.encodeVLANTYPE1Packet(kBurn.tpid1, port, channelType),
+        format.encodeVLANTYPE2Packet(kBurn.tpid2, port, channelType),
+        format.encodePevlanPacket(kBurn.pevlan, port, channelType),
+        format.encodeCevlanPacket(kBurn.cevlan, port, channelType),
+        format.encodeDevicenamePacket(kBurn.devName, port, channelType),
+        format.encodeIfnamePacket(kBurn.portName, port, channelType),
     };
     std::vector<Bytes> out;
     for (const auto& frame : frames) {
@@ -169,10 +169,10 @@ std::vector<Bytes> buildBurnFrames(int port, int channelType) {
     return out;
 }
 
-// Builds every raw frame; leaves the identity store reset for the handset.
+// Builds every raw frame over an identity store of its own.
 RawFrames buildRawFrames(const emulator::BurnerBoxEmulator& box, int queries, int burns) {
-    GlobalVariable::resetSharedInstance();
-    GlobalVariable& store = GlobalVariable::sharedInstance();
+    GlobalVariable store;
+    MessageFormat format{store};
     const emulator::AmProfile am = box.am(kManagementPort);
     store.setAM1Mac(am.mac.data());
     store.am1Id = am.amId;
@@ -182,18 +182,17 @@ RawFrames buildRawFrames(const emulator::BurnerBoxEmulator& box, int queries, in
 
     RawFrames raw;
     for (int i = 0; i < queries; ++i)
-        raw.infoManagement.push_back(*MessageFormat::encodeAMInfoPacket(kManagementPort, 0));
-    raw.infoBoxMessage = *MessageFormat::encodeAMInfoPacket(kBoxMessagePort, 1);
+        raw.infoManagement.push_back(*format.encodeAMInfoPacket(kManagementPort, 0));
+    raw.infoBoxMessage = *format.encodeAMInfoPacket(kBoxMessagePort, 1);
     for (int i = 0; i < burns; ++i) {
         for (int pass = 0; pass < 2; ++pass) {
-            for (Bytes& frame : buildBurnFrames(kManagementPort, 0))
+            for (Bytes& frame : buildBurnFrames(format, kManagementPort, 0))
                 raw.burnManagement.push_back(std::move(frame));
         }
-        raw.burnManagement.push_back(*MessageFormat::encodeAMInfoPacket(kManagementPort, 0));
+        raw.burnManagement.push_back(*format.encodeAMInfoPacket(kManagementPort, 0));
     }
-    raw.burnBoxMessage = buildBurnFrames(kBoxMessagePort, 1);
-    raw.burnBoxMessage.push_back(*MessageFormat::encodeAMInfoPacket(kBoxMessagePort, 1));
-    GlobalVariable::resetSharedInstance();
+    raw.burnBoxMessage = buildBurnFrames(format, kBoxMessagePort, 1);
+    raw.burnBoxMessage.push_back(*format.encodeAMInfoPacket(kBoxMessagePort, 1));
     return raw;
 }
 
@@ -216,14 +215,13 @@ class ObservedBurnScreen : public AMBurningViewController {
 public:
     static std::shared_ptr<ObservedBurnScreen> create(AppEnvironment& env) {
         auto screen = std::make_shared<ObservedBurnScreen>(env);
-        screen->becomeSocketDelegate();
+        screen->becomeReplyHandler();
         return screen;
     }
     using AMBurningViewController::AMBurningViewController;
     int readBacks = 0;
     SteadyClock::time_point readBackAt;
 
-protected:
     void handleReply(const Reply& reply) override {
         AMBurningViewController::handleReply(reply);
         if (reply.code == code::kAMInfoReply && isBurned) {
@@ -236,22 +234,9 @@ protected:
 class Handset {
 public:
     explicit Handset(std::uint16_t boxPort) {
-        Singleton::resetSharedInstance();
-        GlobalVariable::resetSharedInstance();
-        env.mainQueue = &queue;
-        env.ui = &ui;
-        env.clock = &clock;
-        env.boxOverride = BoxAddress{"127.0.0.1", boxPort};
-        env.shortVersion = "1.0.0";
-        env.buildNumber = "1";
-        app = std::make_unique<AppDelegate>(env);
-        app->launchBlockSeconds = 0;  // start-up is measured on its own
-        app->applicationDidFinishLaunchingWithOptions();
-    }
-    ~Handset() {
-        ui.navigation().popToRootViewControllerAnimated(false);
-        Singleton::resetSharedInstance();  // the transport goes while its queue still exists
-        queue.runFor(std::chrono::milliseconds(20));
+        env.link.boxOverride = BoxAddress{"127.0.0.1", boxPort};
+        handset.delegate().launchBlockSeconds = 0;  // start-up is measured on its own
+        handset.launch();
     }
 
     bool runUntil(const std::function<bool()>& condition, double seconds = 20.0) {
@@ -263,8 +248,7 @@ public:
 
     std::shared_ptr<ViewController> top() const { return ui.top(); }
     bool portEnabled(int port) const {
-        return app->rootViewController()->view().isEnabled(
-            AMStateInfoViewController::buttonId(port));
+        return handset.root()->view().isEnabled(AMStateInfoViewController::buttonId(port));
     }
     // From the AM state screen to the port's other-functions screen, as the operator does.
     void openPort(int port) {
@@ -281,7 +265,6 @@ public:
         openPort(port);
         auto screen = ObservedBurnScreen::create(env);
         screen->setAMTitle("PORT" + std::to_string(port));
-        screen->setEsn(GlobalVariable::sharedInstance().esn(port));
         screen->setAMNumber(static_cast<std::uint32_t>(port));
         ui.navigation().pushViewController(screen, true);
         if (!runUntil([&] { return !screen->view().text("ipAddrTextField").empty(); }))
@@ -341,8 +324,8 @@ public:
     AsioMainQueue queue;
     TimedUserInterface ui{queue};
     SystemClock clock;
-    AppEnvironment env;
-    std::unique_ptr<AppDelegate> app;
+    HandsetApplication handset{queue, ui, clock};
+    AppEnvironment& env = handset.environment();
 };
 
 // ---- figures ------------------------------------------------------------------------------------
@@ -421,7 +404,7 @@ int main(int argc, char** argv) {
     Handset handset(box.listeningPort());
     if (!handset.runUntil([&] {
             return handset.portEnabled(1) && handset.portEnabled(2) && handset.portEnabled(3) &&
-                   *Singleton::sharedInstance().isGE(kManagementPort);
+                   *handset.env.singleton.isGE(kManagementPort);
         }))
         fail("handset did not discover the AMs");
 
@@ -459,7 +442,7 @@ int main(int argc, char** argv) {
     burnScreen.reset();
 
     // Port 2's AM answered the NA with a single KR; its GE link runs out after six polls.
-    if (!handset.runUntil([] { return !Singleton::sharedInstance().isGE2; }, 30.0))
+    if (!handset.runUntil([&] { return !handset.env.singleton.isGE2; }, 30.0))
         fail("port 2 kept its GE link");
     handset.openPort(kBoxMessagePort);
     for (int i = 0; i < queries; ++i) {

@@ -31,7 +31,7 @@ TEST_F(Discovery, RunsThroughToKeepaliveRequestsThatTheHandsetAnswers) {
         ASSERT_TRUE(client->send(MessageFormat::encodeKRAnswerPacket(1, payload)));
     }
     // The last answer must have been checked before the status is read.
-    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(1, 1), 1));
+    ASSERT_TRUE(exchange(format.encodeAMInfoPacket(1, 1), 1));
     const int session = emulator.sessionIds().at(0);
     const auto link = emulator.amLinkStatus(session, 1);
     ASSERT_TRUE(link);
@@ -46,7 +46,6 @@ TEST_F(Discovery, RunsThroughToKeepaliveRequestsThatTheHandsetAnswers) {
 }
 
 TEST_F(Discovery, CaWithTheZeroMacBeforeTheMacReplyIsLegitimate) {
-    GlobalVariable& store = GlobalVariable::sharedInstance();
     const auto esn = exchange(MessageFormat::encodeESNRequestPacket(3), 3);
     ASSERT_TRUE(esn);
     *store.esn(3) = barCodeOf(*decodeElabel(esn->body, esn->crcValid)->record);
@@ -67,31 +66,30 @@ TEST_F(Discovery, CaForAnotherEsnGetsNoNs) {
 TEST_F(Discovery, PipelinedRequestsNeedNotHaveAdoptedTheReplySequenceNumbers) {
     discover(2);
     // Two requests before either reply is read: consecutive handset numbers.
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(2, 0)));
-    ASSERT_TRUE(client->send(MessageFormat::encodeGetElabelPacket(2, 0)));
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(2, 0)));
+    ASSERT_TRUE(client->send(format.encodeGetElabelPacket(2, 0)));
     const auto first = nextReply(2);
     const auto second = nextReply(2);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(second->sequence, first->sequence + 1);  // the AM numbers its own packets
     // Having adopted the AM's number, the handset continues from it.
-    EXPECT_EQ(*GlobalVariable::sharedInstance().caSeqNum(2), second->sequence);
-    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(2, 0), 2));
+    EXPECT_EQ(*store.caSeqNum(2), second->sequence);
+    ASSERT_TRUE(exchange(format.encodeAMInfoPacket(2, 0), 2));
     expectNoViolations();
 }
 
 TEST_F(Discovery, SequenceNumbersOutOfStepAreViolations) {
     discover(1);
-    *GlobalVariable::sharedInstance().caSeqNum(1) = 5;
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(1, 0)));
+    *store.caSeqNum(1) = 5;
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(1, 0)));
     ASSERT_TRUE(nextReply(1));
     EXPECT_EQ(violationsMentioning("AM information query: sequence number 6, expected"), 1u);
 
     // An NA must carry the stored value itself, not the stored value + 1.
-    GlobalVariable& store = GlobalVariable::sharedInstance();
     *store.caSeqNum(1) += 1;
-    ASSERT_TRUE(client->send(
-        MessageFormat::encodeNAPacket(1, *store.mac(1), *store.amId(1), *store.sAmId(1))));
-    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(1, 1), 1));
+    ASSERT_TRUE(
+        client->send(format.encodeNAPacket(1, *store.mac(1), *store.amId(1), *store.sAmId(1))));
+    ASSERT_TRUE(exchange(format.encodeAMInfoPacket(1, 1), 1));
     EXPECT_EQ(violationsMentioning("NA: sequence number"), 1u);
 }
 
@@ -119,7 +117,7 @@ TEST_F(Discovery, KeepaliveAnswersAreCheckedAgainstTheKr) {
         row.corruptKr(corrupted);
         const std::size_t before = violationsMentioning(row.expected);
         ASSERT_TRUE(client->send(MessageFormat::encodeKRAnswerPacket(1, corrupted)));
-        ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(1, 1), 1));
+        ASSERT_TRUE(exchange(format.encodeAMInfoPacket(1, 1), 1));
         EXPECT_EQ(violationsMentioning(row.expected), before + 1) << row.name;
     }
 }
@@ -142,11 +140,11 @@ TEST_F(Discovery, UnpluggedAmIsReportedOfflineAndAnswersNothing) {
         client->readFrameWhere([](const BoxFrame& f) { return f.port == 0; }, kReplyTimeout);
     ASSERT_TRUE(state);
     EXPECT_EQ(hexString(state->payload()), "00 00 01 00");
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(2, 1)));
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(2, 1)));
     EXPECT_FALSE(client->readFrameWhere([](const BoxFrame& f) { return f.port == 2; },
                                         600ms));  // no KR either
     // A management packet sent before the handset learns of the unplug still uses up a number.
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(2, 0)));
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(2, 0)));
     EXPECT_FALSE(client->readFrameWhere([](const BoxFrame& f) { return f.port == 2; }, 200ms));
 
     emulator.plug(2);
@@ -155,8 +153,8 @@ TEST_F(Discovery, UnpluggedAmIsReportedOfflineAndAnswersNothing) {
         client->readFrameWhere([](const BoxFrame& f) { return f.port == 0; }, kReplyTimeout);
     ASSERT_TRUE(online);
     EXPECT_EQ(hexString(online->payload()), "00 00 00 00");
-    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(2, 1), 2));
-    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(2, 0), 2));
+    ASSERT_TRUE(exchange(format.encodeAMInfoPacket(2, 1), 2));
+    ASSERT_TRUE(exchange(format.encodeAMInfoPacket(2, 0), 2));
     expectNoViolations();
 }
 

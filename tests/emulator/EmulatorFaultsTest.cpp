@@ -9,38 +9,38 @@ using ReplyFaults = EmulatorFixture;
 
 TEST_F(ReplyFaults, CrcTagResultDropAndDelayReachTheHandsetAsDescribed) {
     emulator.setReplyFault(4, {ReplyFault::Kind::BadCrc});
-    auto reply = exchange(MessageFormat::encodeAMInfoPacket(1, 1), 1);
+    auto reply = exchange(format.encodeAMInfoPacket(1, 1), 1);
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->crcValid);
     EXPECT_EQ(decodeAMInfo(reply->body, reply->crcValid).failure().message,
               "读取AM基本信息的应答报文的CRC校验失败, 请重新读取!");
 
     emulator.setReplyFault(101, {ReplyFault::Kind::WrongTag});
-    reply = exchange(MessageFormat::encodeVLANTYPE1Packet(7, 1, 1), 1);
+    reply = exchange(format.encodeVLANTYPE1Packet(7, 1, 1), 1);
     ASSERT_TRUE(reply);
     EXPECT_EQ(checkBurnResult(BurnItem::TPID1, reply->body, reply->crcValid)->message,
               "烧录TPID1应答报文的Tag错误!");
 
     const std::uint32_t tpid2Before = emulator.am(1).settings.tpid2;
     emulator.setReplyFault(105, {ReplyFault::Kind::ResultCode, 5});
-    reply = exchange(MessageFormat::encodeVLANTYPE2Packet(7, 1, 1), 1);
+    reply = exchange(format.encodeVLANTYPE2Packet(7, 1, 1), 1);
     ASSERT_TRUE(reply);
     EXPECT_EQ(checkBurnResult(BurnItem::TPID2, reply->body, reply->crcValid)->message,
               "烧录TPID2失败!");
     EXPECT_EQ(emulator.am(1).settings.tpid2, tpid2Before);  // the AM did not store it
 
     emulator.setReplyFault(135, {ReplyFault::Kind::Drop});
-    EXPECT_FALSE(exchange(MessageFormat::encodeSetDefaultEncriptkeyPacket(1, 1), 1, 300ms));
+    EXPECT_FALSE(exchange(format.encodeSetDefaultEncriptkeyPacket(1, 1), 1, 300ms));
 
     emulator.setReplyFault(137, {ReplyFault::Kind::Delay, 0, 0.4});
     const auto sent = std::chrono::steady_clock::now();
-    reply = exchange(MessageFormat::encodeClearCfgPacket(1, 1), 1);
+    reply = exchange(format.encodeClearCfgPacket(1, 1), 1);
     ASSERT_TRUE(reply);
     EXPECT_GE(std::chrono::steady_clock::now() - sent, 350ms);
     EXPECT_TRUE(decodeClearCfgResult(reply->body, reply->crcValid).succeeded);
 
     emulator.clearFaults();
-    reply = exchange(MessageFormat::encodeAMInfoPacket(1, 1), 1);
+    reply = exchange(format.encodeAMInfoPacket(1, 1), 1);
     ASSERT_TRUE(reply);
     EXPECT_TRUE(decodeAMInfo(reply->body, reply->crcValid).ok());
     expectNoViolations();
@@ -88,7 +88,7 @@ TEST_F(StreamFaults, CloseNowEndsTheStream) {
 TEST_F(StreamFaults, CloseMidFrameSendsHalfAFrameThenEnds) {
     openSession(*client);
     emulator.injectStreamFault(StreamFault::CloseMidFrame);
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(1, 1)));
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(1, 1)));
     Bytes received;
     EXPECT_TRUE(client->readToEnd(kReplyTimeout, &received));
     EXPECT_EQ(received.size(), (12u + 8u + 336u) / 2);

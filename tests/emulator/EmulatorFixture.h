@@ -19,9 +19,8 @@ inline constexpr Millis kReplyTimeout = 2000ms;
 class EmulatorFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlobalVariable::resetSharedInstance();
         for (int port = 1; port <= 3; ++port)
-            *GlobalVariable::sharedInstance().caSeqNum(port) = kInitialSequenceNumber;
+            *store.caSeqNum(port) = kInitialSequenceNumber;
         const auto started = emulator.start({"127.0.0.1", 0, kFastKrInterval});
         ASSERT_TRUE(started.ok()) << started.failure().message;
         port = started.value();
@@ -63,7 +62,7 @@ protected:
                 left);
             if (!frame)
                 return std::nullopt;
-            if (auto reply = asAmReply(*frame))
+            if (auto reply = asAmReply(*frame, store))
                 return reply;
         }
         return std::nullopt;
@@ -72,7 +71,6 @@ protected:
     // The handset's discovery of the AM on `amPort`, through to the first KR, answered. The
     // identity store ends as the handset's would.
     void discover(int amPort) {
-        GlobalVariable& store = GlobalVariable::sharedInstance();
         const auto esnReply = exchange(MessageFormat::encodeESNRequestPacket(amPort), amPort);
         ASSERT_TRUE(esnReply && esnReply->code == 24);
         const auto label = decodeElabel(esnReply->body, esnReply->crcValid);
@@ -98,8 +96,8 @@ protected:
         *store.amId(amPort) = ids->amId;
         *store.sAmId(amPort) = ids->subId;
 
-        ASSERT_TRUE(client->send(
-            MessageFormat::encodeNAPacket(amPort, *store.mac(amPort), ids->amId, ids->subId)));
+        ASSERT_TRUE(
+            client->send(format.encodeNAPacket(amPort, *store.mac(amPort), ids->amId, ids->subId)));
         const auto kr = client->readFrameWhere(
             [&](const BoxFrame& f) { return f.port == amPort && f.isKR(); }, kReplyTimeout);
         ASSERT_TRUE(kr);
@@ -110,6 +108,9 @@ protected:
     BurnerBoxEmulator emulator;
     std::uint16_t port = 0;
     std::unique_ptr<HandsetClient> client;
+    // The hand-driven handset's identity store and the builders over it.
+    GlobalVariable store;
+    MessageFormat format{store};
 };
 
 }  // namespace amfield::emulator::testing

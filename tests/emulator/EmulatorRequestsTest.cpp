@@ -32,7 +32,7 @@ protected:
 TEST_P(EmulatorRequests, QueriesAreAnsweredAndDecoded) {
     const AmProfile am = emulator.am(kPort);
 
-    const AmReply info = ask(MessageFormat::encodeAMInfoPacket(kPort, channel()), 4);
+    const AmReply info = ask(format.encodeAMInfoPacket(kPort, channel()), 4);
     const auto decoded = decodeAMInfo(info.body, info.crcValid);
     ASSERT_TRUE(decoded.ok()) << decoded.failure().message;
     EXPECT_EQ(decoded->hostName, am.settings.hostName);
@@ -42,7 +42,7 @@ TEST_P(EmulatorRequests, QueriesAreAnsweredAndDecoded) {
     EXPECT_EQ(decoded->cevlan, am.settings.cevlan);
     EXPECT_EQ(decoded->version[3], am.softwareVersion[3]);
 
-    const AmReply label = ask(MessageFormat::encodeGetElabelPacket(kPort, channel()), 24);
+    const AmReply label = ask(format.encodeGetElabelPacket(kPort, channel()), 24);
     const auto elabel = decodeElabel(label.body, label.crcValid);
     ASSERT_TRUE(elabel.ok() && elabel->record);
     EXPECT_EQ(barCodeOf(*elabel->record), esnField(am.esn));
@@ -51,8 +51,7 @@ TEST_P(EmulatorRequests, QueriesAreAnsweredAndDecoded) {
     // Seven nodes in pages of three: pages 0 and 1 say more follow, page 2 is the last.
     std::string nodes;
     for (std::uint32_t page = 0; page < 3; ++page) {
-        const AmReply reply =
-            ask(MessageFormat::encodeGetCheckNodePacket(page, kPort, channel()), 133);
+        const AmReply reply = ask(format.encodeGetCheckNodePacket(page, kPort, channel()), 133);
         const auto decodedPage = decodeCheckNodePage(reply.body, reply.crcValid);
         ASSERT_TRUE(decodedPage.ok());
         EXPECT_EQ(decodedPage->lastPageFlag, page == 2 ? 1 : 0) << "page " << page;
@@ -61,10 +60,10 @@ TEST_P(EmulatorRequests, QueriesAreAnsweredAndDecoded) {
     for (const CheckNode& node : am.checkNodes)
         EXPECT_NE(nodes.find("Check name: " + node.checkName), std::string::npos);
 
-    const AmReply key = ask(MessageFormat::encodeSetDefaultEncriptkeyPacket(kPort, channel()), 135);
+    const AmReply key = ask(format.encodeSetDefaultEncriptkeyPacket(kPort, channel()), 135);
     EXPECT_TRUE(decodeSetDefaultKeyResult(key.body, key.crcValid).succeeded);
 
-    ask(MessageFormat::encodeSynTimePacket(1600000000u, 456, kPort, channel()), 20);
+    ask(format.encodeSynTimePacket(1600000000u, 456, kPort, channel()), 20);
     EXPECT_EQ(emulator.lastTimeSync(kPort), (TimeGiven{1600000000u, 456}));
 
     expectNoViolations();
@@ -74,13 +73,13 @@ TEST_P(EmulatorRequests, BurnChangesWhatTheAMReportsAndRestoreFactoryUndoesIt) {
     const AmSettings before = emulator.am(kPort).settings;
     // The seven burn requests leave in one write, as the burn screen sends them.
     Bytes burn;
-    for (const auto& frame : {MessageFormat::encodeIPPacket(0xC0A80114u, kPort, channel()),
-                              MessageFormat::encodeVLANTYPE1Packet(100, kPort, channel()),
-                              MessageFormat::encodeVLANTYPE2Packet(200, kPort, channel()),
-                              MessageFormat::encodePevlanPacket(4094, kPort, channel()),
-                              MessageFormat::encodeCevlanPacket(0, kPort, channel()),
-                              MessageFormat::encodeDevicenamePacket(u"AM-1", kPort, channel()),
-                              MessageFormat::encodeIfnamePacket(u"GE0/0/1", kPort, channel())}) {
+    for (const auto& frame : {format.encodeIPPacket(0xC0A80114u, kPort, channel()),
+                              format.encodeVLANTYPE1Packet(100, kPort, channel()),
+                              format.encodeVLANTYPE2Packet(200, kPort, channel()),
+                              format.encodePevlanPacket(4094, kPort, channel()),
+                              format.encodeCevlanPacket(0, kPort, channel()),
+                              format.encodeDevicenamePacket(u"AM-1", kPort, channel()),
+                              format.encodeIfnamePacket(u"GE0/0/1", kPort, channel())}) {
         ASSERT_TRUE(frame);
         appendBytes(burn, *frame);
     }
@@ -96,7 +95,7 @@ TEST_P(EmulatorRequests, BurnChangesWhatTheAMReportsAndRestoreFactoryUndoesIt) {
         EXPECT_EQ(checkBurnResult(item, reply->body, reply->crcValid), std::nullopt) << code;
     }
 
-    const AmReply info = ask(MessageFormat::encodeAMInfoPacket(kPort, channel()), 4);
+    const AmReply info = ask(format.encodeAMInfoPacket(kPort, channel()), 4);
     const auto read = decodeAMInfoForBurn(info.body, info.crcValid);
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read->ip, (std::array<std::uint8_t, 4>{192, 168, 1, 20}));
@@ -107,7 +106,7 @@ TEST_P(EmulatorRequests, BurnChangesWhatTheAMReportsAndRestoreFactoryUndoesIt) {
     EXPECT_EQ(read->hostName, "AM-1");
     EXPECT_EQ(read->portName, "GE0/0/1");
 
-    const AmReply restore = ask(MessageFormat::encodeClearCfgPacket(kPort, channel()), 137);
+    const AmReply restore = ask(format.encodeClearCfgPacket(kPort, channel()), 137);
     EXPECT_TRUE(decodeClearCfgResult(restore.body, restore.crcValid).succeeded);
     EXPECT_EQ(emulator.am(kPort).settings, before);
     expectNoViolations();
@@ -157,7 +156,7 @@ TEST_F(BoxRequests, SeveralHandsetsAreServedAtOnceWithTheirOwnSessions) {
     HandsetClient second(port);
     ASSERT_TRUE(second.connected());
     ASSERT_TRUE(second.send(MessageFormat::encodeAMStatePacket()));
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(1, 1)));
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(1, 1)));
     ASSERT_TRUE(second.readFrame(kReplyTimeout));
     ASSERT_TRUE(nextReply(1));
     EXPECT_EQ(emulator.connectedSessions(), 2);

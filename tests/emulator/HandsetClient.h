@@ -1,6 +1,6 @@
 // A hand-driven, blocking handset for emulator tests: a loopback TCP socket with bounded reads,
 // and the handset's reading of what the box sends (box frames, box messages, management packets).
-// Test thread only: it reads and updates GlobalVariable as the handset's link layer would.
+// Test thread only: it reads and updates an identity store as the handset's link layer would.
 #pragma once
 
 #include <arpa/inet.h>
@@ -171,7 +171,7 @@ struct AmReply {
 // Box message (sub-type 1, port 1..3): header checked as the handset checks it. Management packet
 // (sub-type 11): the port whose known identifiers match (highest wins) adopts the packet's
 // sequence number, and the body is decrypted; nothing for an unknown AM.
-inline std::optional<AmReply> asAmReply(const BoxFrame& frame) {
+inline std::optional<AmReply> asAmReply(const BoxFrame& frame, GlobalVariable& store) {
     AmReply reply;
     reply.port = frame.port;
     if (frame.subType == wire::kSubTypeBoxMessage && frame.port != 0) {
@@ -191,7 +191,6 @@ inline std::optional<AmReply> asAmReply(const BoxFrame& frame) {
     const auto sequence = wire::readManagementSequence(frame.payload());
     if (!ids || !sequence)
         return std::nullopt;
-    GlobalVariable& store = GlobalVariable::sharedInstance();
     int match = 0;
     for (int port = 1; port <= 3; ++port) {
         if (*store.isAMID(port) && *store.amId(port) == ids->amId &&

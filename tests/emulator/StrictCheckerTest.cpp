@@ -9,15 +9,20 @@
 namespace amfield::emulator::testing {
 namespace {
 
-// A channel-type-0 request as the handset builds it for an AM with known identifiers.
-Bytes managementRequest(std::optional<Bytes> (*build)(int, int)) {
-    GlobalVariable::resetSharedInstance();
-    GlobalVariable& store = GlobalVariable::sharedInstance();
+using Builder = std::function<std::optional<Bytes>(MessageFormat&, int port, int channelType)>;
+
+// A request for port 1 as a fresh handset builds it for an AM with known identifiers.
+Bytes build(const Builder& builder, int channelType) {
+    GlobalVariable store;
     *store.caSeqNum(1) = kInitialSequenceNumber;
     *store.amId(1) = 0x00010101;
     *store.sAmId(1) = 0x0011;
     store.aM1Mac = {0x02, 0, 0, 0, 0, 0x01};
-    return build(1, 0).value();
+    MessageFormat format{store};
+    return builder(format, 1, channelType).value();
+}
+Bytes managementRequest(const Builder& builder) {
+    return build(builder, 0);
 }
 
 void refreshCrc(Bytes& frame) {
@@ -42,10 +47,11 @@ TEST_P(StrictChecker, CatchesTheDeparture) {
 }
 
 Bytes amInfo1() {
-    return MessageFormat::encodeAMInfoPacket(1, 1).value();
+    return build(&MessageFormat::encodeAMInfoPacket, 1);
 }
 Bytes tpid1() {
-    return MessageFormat::encodeVLANTYPE1Packet(100, 1, 1).value();
+    return build([](MessageFormat& f, int p, int c) { return f.encodeVLANTYPE1Packet(100, p, c); },
+                 1);
 }
 
 const Row kRows[] = {
@@ -147,12 +153,17 @@ const Row kRows[] = {
      "body must be 00 00 00 00, got 00 00 00 01"},
     {"ElabelBody",
      [] {
-         auto f = MessageFormat::encodeGetElabelPacket(1, 1).value();
+         auto f = build(&MessageFormat::encodeGetElabelPacket, 1);
          f[23] = 5;
          return f;
      },
      "code 23: body must be"},
-    {"Milliseconds", [] { return MessageFormat::encodeSynTimePacket(1, 1000, 1, 1).value(); },
+    {"Milliseconds",
+     [] {
+         return build(
+             [](MessageFormat& f, int p, int c) { return f.encodeSynTimePacket(1, 1000, p, c); },
+             1);
+     },
      "milliseconds 1000 outside 0..999"},
     {"Ipv4ChecksumInNetworkOrder",
      [] {
@@ -206,15 +217,15 @@ const Row kRows[] = {
      "not the marker A5 A5 5A 5A"},
     {"MacQueryAsManagementPacket",
      [] {
-         return managementRequest(+[](int port, int channel) {
-             return MessageFormat::encodeRequest(126, Bytes(4, 0), port, channel);
+         return managementRequest([](MessageFormat& format, int port, int channel) {
+             return format.encodeRequest(126, Bytes(4, 0), port, channel);
          });
      },
      "no management-packet form"},
     {"EsnRequestAsManagementPacket",
      [] {
-         return managementRequest(+[](int port, int channel) {
-             return MessageFormat::encodeRequest(23, Bytes{0, 1, 0, 4, 0, 0, 0, 1}, port, channel);
+         return managementRequest([](MessageFormat& format, int port, int channel) {
+             return format.encodeRequest(23, Bytes{0, 1, 0, 4, 0, 0, 0, 1}, port, channel);
          });
      },
      "sent only as a box message"},
@@ -254,10 +265,13 @@ TEST(StrictCheckerSoundFrames, EveryBuilderOutputPassesUnflagged) {
         MessageFormat::encodeGetAMMacPacket(2, 1).value(),
         MessageFormat::encodeCAPacket(1, esnField("ESN-AM1-0001"), MacBytes{}).value(),
         managementRequest(&MessageFormat::encodeClearCfgPacket),
-        managementRequest(+[](int port, int channel) {
-            return MessageFormat::encodeDevicenamePacket(u"AM-1", port, channel);
+        managementRequest([](MessageFormat& format, int port, int channel) {
+            return format.encodeDevicenamePacket(u"AM-1", port, channel);
         }),
-        MessageFormat::encodeIfnamePacket(u"GE0/0/1", 3, 1).value(),
+        [] {
+            GlobalVariable store;
+            return MessageFormat{store}.encodeIfnamePacket(u"GE0/0/1", 3, 1).value();
+        }(),
     };
     const FrameKind kinds[] = {
         FrameKind::AmStateRequest, FrameKind::OpticalQuery, FrameKind::EsnRequest,
@@ -285,15 +299,14 @@ TEST_F(SessionChecks, HeaderShorterThanItselfWrongIdentifiersAndWrongMacAreRecor
     EXPECT_EQ(violationsMentioning("announces 5 bytes, less than its own 12-byte header"), 1u);
 
     discover(1);
-    GlobalVariable& store = GlobalVariable::sharedInstance();
     store.aM1Mac[5] = 0x77;
-    ASSERT_TRUE(exchange(MessageFormat::encodeAMInfoPacket(1, 0), 1));
+    ASSERT_TRUE(exchange(format.encodeAMInfoPacket(1, 0), 1));
     EXPECT_EQ(
         violationsMentioning("Ethernet destination 02 00 00 00 00 77, expected 02 00 00 00 00 01"),
         1u);
 
     store.am1Id = 0x99;
-    ASSERT_TRUE(client->send(MessageFormat::encodeAMInfoPacket(1, 0)));
+    ASSERT_TRUE(client->send(format.encodeAMInfoPacket(1, 0)));
     EXPECT_FALSE(nextReply(1, 300ms));  // the AM ignores a packet that is not for it
     EXPECT_EQ(
         violationsMentioning("identifiers 00 00 00 99 / 00 11 are not those of the AM on port 1"),

@@ -8,36 +8,52 @@ namespace {
 const MacBytes kMac1{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 const MacBytes kMac2{0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
 
-using BoxLink = LinkFixture;
+using BoxLinkTest = LinkFixture;
 
-TEST_F(BoxLink, FirstFrameAfterConnectIsTheStateRequestAndNoTimeSyncWhileOffline) {
+TEST_F(BoxLinkTest, FirstFrameAfterConnectIsTheStateRequestAndNoTimeSyncWhileOffline) {
     start();
-    settle();
+    flushWrites();
     const auto frames = peer.frames();
-    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], MessageFormat::encodeAMStatePacket());
+    EXPECT_EQ(frames[1], MessageFormat::encodeAMStatePacket()) << "the test's own poll";
     for (int port = 1; port <= 3; ++port)
-        EXPECT_EQ(*Singleton::sharedInstance().AM(port), kPortOffline);
+        EXPECT_EQ(*s.AM(port), kPortOffline);
 }
 
-TEST_F(BoxLink, DiscoveryOnPort1SendsEsnThenMacThenCA) {
+TEST_F(BoxLinkTest, DiscoveryOnPort1SendsEsnThenMacThenCA) {
     start();
     deliver(amStateReply(0, 0, 1, 1));
     discover(1, "ESN-PORT1", kMac1);
     EXPECT_EQ(kinds(), (std::vector<std::string>{"state", "box:23@1", "box:126@1", "mgmt:1/0@1"}));
-    EXPECT_EQ(GlobalVariable::sharedInstance().aM1Mac, kMac1);
+    EXPECT_EQ(g.aM1Mac, kMac1);
     // The CA carries the ESN and is sent to the MAC just learned.
     const Bytes ca = peer.frames().back();
     ASSERT_EQ(ca.size(), 142u);
     EXPECT_TRUE(std::equal(kMac1.begin(), kMac1.end(), ca.begin() + 12));
     EXPECT_EQ(std::string(ca.begin() + 74, ca.begin() + 83), "ESN-PORT1");
 
+    EXPECT_TRUE(s.isAMEsn1);
+    EXPECT_EQ(text::field(g.aM1ESN), "ESN-PORT1");
+    EXPECT_EQ(handler->reports, 1);
+    EXPECT_TRUE(handler->discoveryFailures.empty());
+    EXPECT_EQ(handler->count(code::kElabelReply) + handler->count(code::kGetAMMacReply), 0u)
+        << "discovery replies stay with the link while the handler leaves them to it";
+}
+
+TEST_F(BoxLinkTest, DiscoveryRepliesGoToAHandlerThatDoesNotLeaveThemToTheLink) {
+    handler->discovery = false;  // like the other-functions and burn screens
+    start();
     deliver(amStateReply(0, 0, 1, 1));
-    EXPECT_TRUE(waitFor([&] {
-        return app->rootViewController()->view().text("am1Button") == "PORT1 ESN: ESN-PORT1";
-    }));
-    EXPECT_TRUE(app->rootViewController()->view().isEnabled("am1Button"));
-    EXPECT_TRUE(ui.alerts().empty());
+    ASSERT_TRUE(waitForKind("box:23@1"));
+    deliver(esnReply(1, "ESN-PORT1"));
+    EXPECT_FALSE(s.isAMEsn1) << "the ESN is not taken";
+    EXPECT_EQ(handler->count(code::kElabelReply), 1u) << "the handler sees it as a label";
+    flushWrites();
+    EXPECT_EQ(count("box:126@1"), 0) << "no MAC query";
+    // The port asks again on every online report until a screen leaves discovery to the link.
+    deliver(amStateReply(0, 0, 1, 1));
+    EXPECT_TRUE(waitForKind("box:23@1", 2));
 }
 
 struct CARow {
@@ -59,6 +75,7 @@ TEST_P(CARepetition, CAIsRepeatedWhenTheCountdownRunsOut) {
     for (int cycle = 1; cycle <= 2; ++cycle) {
         for (int i = 1; i < row.reportsPerCA; ++i)
             deliver(report);
+        flushWrites();
         EXPECT_EQ(count(ca), cycle) << "no CA before the countdown runs out";
         deliver(report);
         EXPECT_TRUE(waitForKind(ca, cycle + 1));
@@ -68,7 +85,7 @@ TEST_P(CARepetition, CAIsRepeatedWhenTheCountdownRunsOut) {
 INSTANTIATE_TEST_SUITE_P(EveryTwoOnPort1EverySevenOnPorts2And3, CARepetition,
                          ::testing::Values(CARow{1, 2}, CARow{2, 7}, CARow{3, 7}));
 
-TEST_F(BoxLink, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
+TEST_F(BoxLinkTest, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
     start();
     const Bytes report = amStateReply(0, 0, 1, 1);
     deliver(report);
@@ -77,7 +94,6 @@ TEST_F(BoxLink, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
     ASSERT_TRUE(waitForKind("mgmt:7/3@1")) << "NA";
     deliver(krFrame(1, 0x0102, 3, 5));
     ASSERT_TRUE(waitForKind("mgmt:2/255@1")) << "KR answer";
-    Singleton& s = Singleton::sharedInstance();
     EXPECT_TRUE(s.isGE1);
     EXPECT_EQ(s.keepAliveThreshold1, kKRCountdown);
 
@@ -93,6 +109,7 @@ TEST_F(BoxLink, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
     const int casBefore = count("mgmt:1/0@1");
     for (int i = 0; i < 6; ++i)
         deliver(report);
+    flushWrites();
     EXPECT_EQ(count("mgmt:1/0@1"), casBefore) << "KRs keep the countdown from running out";
     EXPECT_TRUE(s.isGE1);
     deliver(report);
@@ -101,28 +118,29 @@ TEST_F(BoxLink, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
     EXPECT_TRUE(waitForKind("mgmt:1/0@1", casBefore + 1));
 }
 
-TEST_F(BoxLink, NSMatchingTwoPortsIsAnsweredOnceToTheHigherPort) {
+TEST_F(BoxLinkTest, NSMatchingTwoPortsIsAnsweredOnceToTheHigherPort) {
     start();
-    auto& g = GlobalVariable::sharedInstance();
     g.aM1ESN = g.aM3ESN = esnOf("SAME-ESN");
     deliver(nsFrame(1, 77, 9, "SAME-ESN"));
     ASSERT_TRUE(waitForKind("mgmt:7/3@3"));
+    const Bytes na = peer.frames().back();
+    flushWrites();
     EXPECT_EQ(count("mgmt:7/3@1"), 0);
     EXPECT_TRUE(g.isAMID1 && g.isAMID3);
     EXPECT_FALSE(g.isAMID2);
     EXPECT_EQ(g.am1Id, 77u);
     EXPECT_EQ(g.sAm3Id, 9u);
     // The NA sends the stored sequence number, then stores it + 1.
-    EXPECT_EQ(*readU32BE(peer.frames().back(), 78), kInitialSequenceNumber);
+    EXPECT_EQ(*readU32BE(na, 78), kInitialSequenceNumber);
     EXPECT_EQ(g.caSeqNum3, kInitialSequenceNumber + 1);
 
     deliver(nsFrame(1, 5, 5, "UNKNOWN"));
+    flushWrites();
     EXPECT_EQ(count("mgmt:7/3@3") + count("mgmt:7/3@1"), 1) << "an unknown ESN gets no NA";
 }
 
-TEST_F(BoxLink, KRKnownOnTwoPortsIsTakenForTheFirst) {
+TEST_F(BoxLinkTest, KRKnownOnTwoPortsIsTakenForTheFirst) {
     start();
-    auto& g = GlobalVariable::sharedInstance();
     for (int port : {1, 2}) {
         *g.isAMID(port) = true;
         *g.amId(port) = 42;
@@ -130,55 +148,53 @@ TEST_F(BoxLink, KRKnownOnTwoPortsIsTakenForTheFirst) {
     }
     deliver(krFrame(2, 42, 1, 10));
     ASSERT_TRUE(waitForKind("mgmt:2/255@1"));
-    EXPECT_TRUE(Singleton::sharedInstance().isGE1);
-    EXPECT_FALSE(Singleton::sharedInstance().isGE2);
+    EXPECT_TRUE(s.isGE1);
+    EXPECT_FALSE(s.isGE2);
     deliver(krFrame(2, 43, 1, 10));
+    flushWrites();
     EXPECT_EQ(count("mgmt:2/255@1") + count("mgmt:2/255@2"), 1)
         << "unknown identifiers get no answer";
 }
 
-TEST_F(BoxLink, OfflineReportClearsEsnAndIdentifiersButKeepsTheMac) {
+TEST_F(BoxLinkTest, OfflineReportClearsEsnAndIdentifiersButKeepsTheMac) {
     start();
     deliver(amStateReply(0, 0, 1, 1));
     discover(1, "ESN-PORT1", kMac1);
     deliver(nsFrame(1, 5, 6, "ESN-PORT1"));
     ASSERT_TRUE(waitForKind("mgmt:7/3@1"));
     deliver(amStateReply(0, 1, 1, 1));
-    ASSERT_TRUE(waitFor([] { return Singleton::sharedInstance().AM1 == kPortOffline; }));
-    auto& g = GlobalVariable::sharedInstance();
+    EXPECT_EQ(s.AM1, kPortOffline);
     EXPECT_EQ(g.aM1ESN, EsnBytes{});
     EXPECT_FALSE(g.isAMID1);
     EXPECT_EQ(g.am1Id, 0u);
     EXPECT_EQ(g.sAm1Id, 0u);
     EXPECT_EQ(g.aM1Mac, kMac1);
-    EXPECT_FALSE(Singleton::sharedInstance().isAMEsn1);
-    EXPECT_EQ(app->rootViewController()->view().text("am1Button"), "PORT1 Offline");
-    EXPECT_FALSE(app->rootViewController()->view().isEnabled("am1Button"));
+    EXPECT_FALSE(s.isAMEsn1);
     // Back online: the ESN is asked for again.
     const int esnRequests = count("box:23@1");
     deliver(amStateReply(0, 0, 1, 1));
     EXPECT_TRUE(waitForKind("box:23@1", esnRequests + 1));
 }
 
-TEST_F(BoxLink, ReportsThatAreNotValidChangeNothing) {
+TEST_F(BoxLinkTest, ReportsThatAreNotValidChangeNothing) {
     start();
     deliver(amStateReply(1, 0, 0, 0));
     for (int port = 1; port <= 3; ++port)
-        EXPECT_EQ(*Singleton::sharedInstance().AM(port), kPortOffline);
+        EXPECT_EQ(*s.AM(port), kPortOffline);
     deliver(amStateReply(0, 0, 7, 1));
-    ASSERT_TRUE(waitFor([] { return Singleton::sharedInstance().AM1 == kPortOnline; }));
-    EXPECT_EQ(Singleton::sharedInstance().AM2, kPortOffline) << "state 7 leaves the port unchanged";
+    ASSERT_TRUE(waitFor([&] { return s.AM1 == kPortOnline; }));
+    EXPECT_EQ(s.AM2, kPortOffline) << "state 7 leaves the port unchanged";
     // A short report (3 bytes) is dropped, and reception goes on.
     Bytes shortReport;
     wire::appendBoxFrameHeader(shortReport, 15, 0, wire::kSubTypeBoxMessage);
     shortReport.insert(shortReport.end(), {0, 1, 1});
     deliver(shortReport);
-    EXPECT_EQ(Singleton::sharedInstance().AM1, kPortOnline);
+    EXPECT_EQ(s.AM1, kPortOnline);
     deliver(amStateReply(0, 1, 0, 1));
-    EXPECT_TRUE(waitFor([] { return Singleton::sharedInstance().AM1 == kPortOffline; }));
+    EXPECT_TRUE(waitFor([&] { return s.AM1 == kPortOffline; }));
 }
 
-TEST_F(BoxLink, HeadersWithoutPayloadAndOneByteFramesDoNotStopReception) {
+TEST_F(BoxLinkTest, HeadersWithoutPayloadAndOneByteFramesDoNotStopReception) {
     start();
     Bytes bare;
     wire::appendBoxFrameHeader(bare, 12, 0, wire::kSubTypeBoxMessage);
@@ -192,12 +208,11 @@ TEST_F(BoxLink, HeadersWithoutPayloadAndOneByteFramesDoNotStopReception) {
     appendBytes(stream, thirteen);
     appendBytes(stream, amStateReply(0, 1, 0, 1));
     deliver(stream);
-    ASSERT_TRUE(waitFor([] { return Singleton::sharedInstance().AM2 == kPortOnline; }));
+    ASSERT_TRUE(waitFor([&] { return s.AM2 == kPortOnline; }));
 }
 
-TEST_F(BoxLink, PacketsFromUnknownAMsChangeNothing) {
+TEST_F(BoxLinkTest, PacketsFromUnknownAMsChangeNothing) {
     start();
-    auto& g = GlobalVariable::sharedInstance();
     g.isAMID2 = true;
     g.am2Id = 1000;
     g.sAm2Id = 2;
@@ -208,9 +223,8 @@ TEST_F(BoxLink, PacketsFromUnknownAMsChangeNothing) {
         << "a known AM's sequence number is taken over";
 }
 
-TEST_F(BoxLink, SameIdentifiersOnPorts2And3AreAttributedToPort3) {
+TEST_F(BoxLinkTest, SameIdentifiersOnPorts2And3AreAttributedToPort3) {
     start();
-    auto& g = GlobalVariable::sharedInstance();
     for (int port : {2, 3}) {
         *g.isAMID(port) = true;
         *g.amId(port) = 7;
@@ -221,27 +235,26 @@ TEST_F(BoxLink, SameIdentifiersOnPorts2And3AreAttributedToPort3) {
     EXPECT_EQ(g.caSeqNum2, kInitialSequenceNumber);
 }
 
-TEST_F(BoxLink, EsnReplyWithBadCrcShowsTheAlertAndKeepsAsking) {
+TEST_F(BoxLinkTest, EsnReplyWithBadCrcIsReportedAndTheLinkKeepsAsking) {
     start();
     deliver(amStateReply(0, 0, 1, 1));
     ASSERT_TRUE(waitForKind("box:23@1"));
     Bytes reply = esnReply(1, "ESN-PORT1");
     reply[18] ^= 0xFF;  // the box message header's CRC
     deliver(reply);
-    ASSERT_TRUE(waitFor([&] { return !ui.alerts().empty(); }));
-    ASSERT_EQ(ui.alerts().size(), 1u);
-    EXPECT_EQ(ui.alerts()[0]->title(), "错误");
-    EXPECT_EQ(ui.alerts()[0]->message(), "查询ESN的应答报文的CRC校验失败, 请重新查询ESN!");
-    EXPECT_FALSE(Singleton::sharedInstance().isAMEsn1);
+    ASSERT_EQ(handler->discoveryFailures.size(), 1u);
+    EXPECT_EQ(handler->discoveryFailures[0],
+              (Failure{"错误", "查询ESN的应答报文的CRC校验失败, 请重新查询ESN!"}));
+    EXPECT_FALSE(s.isAMEsn1);
     deliver(amStateReply(0, 0, 1, 1));
     EXPECT_TRUE(waitForKind("box:23@1", 2));
 }
 
-TEST_F(BoxLink, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel) {
+TEST_F(BoxLinkTest, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel) {
     start();
     deliver(amStateReply(0, 0, 1, 0));
-    Singleton::sharedInstance().isGE3 = true;
-    app->rootViewController()->synchronizeTime();
+    s.isGE3 = true;
+    link.synchronizeTime();
     const auto syncFrames = [&] {
         std::vector<Bytes> sync;
         for (const auto& f : peer.frames()) {
@@ -250,8 +263,7 @@ TEST_F(BoxLink, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel)
         }
         return sync;
     };
-    ASSERT_TRUE(waitFor([&] { return syncFrames().size() >= 2; }));
-    settle();
+    flushWrites();
     const auto sync = syncFrames();
     ASSERT_EQ(sync.size(), 2u);
     EXPECT_EQ(describe(sync[0]), "box:19@1");
@@ -259,43 +271,43 @@ TEST_F(BoxLink, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel)
               Bytes({0x5F, 0x5E, 0x10, 0x00, 0x00, 0x00, 0x01, 0xF4}));
     EXPECT_EQ(describe(sync[1]), "mgmt:3/19@3");
     EXPECT_EQ(sync[1].size(), 98u);
-    EXPECT_EQ(GlobalVariable::sharedInstance().caSeqNum3, kInitialSequenceNumber + 1);
+    EXPECT_EQ(g.caSeqNum3, kInitialSequenceNumber + 1);
 }
 
-TEST_F(BoxLink, LinkLossShowsTheAlertAndItsButtonReconnectsWithFreshState) {
+TEST_F(BoxLinkTest, LinkLossReachesTheHandlerAndAReconnectStartsWithFreshState) {
     start();
-    auto& g = GlobalVariable::sharedInstance();
     g.caSeqNum1 = 5000;
-    Singleton& s = Singleton::sharedInstance();
     const auto oldPoll = s.connectTimer;
     const auto oldSync = s.synchronizeTimer;
     peer.closeConnection();
-    ASSERT_TRUE(waitFor([&] { return !ui.openAlerts().empty(); }));
-    const auto alert = ui.openAlerts().front();
-    EXPECT_EQ(alert->title(), "错误");
-    EXPECT_EQ(alert->message(), "无法连接烧录器，请检查您的网络设置！");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{"重新连接烧录器"});
-    settle();
-    EXPECT_EQ(peer.connections(), 1) << "no automatic reconnection";
+    ASSERT_TRUE(waitFor([&] { return !handler->linkFailures.empty(); }));
+    ASSERT_EQ(handler->linkFailures.size(), 1u);
+    ASSERT_TRUE(handler->linkFailures[0]);
+    EXPECT_EQ(handler->linkFailures[0]->code, kClosedError);
+    EXPECT_EQ(peer.connections(), 1);
 
-    ASSERT_TRUE(ui.answerAlert(0));
+    // The operator's answer: cut off, then connect again.
+    link.cutOffSocket();
+    ASSERT_TRUE(link.socketConnectHost());
     ASSERT_TRUE(waitFor([&] { return peer.connections() == 2 && !peer.frames().empty(); }));
     EXPECT_FALSE(oldPoll->isValid());
     EXPECT_FALSE(oldSync->isValid());
     EXPECT_TRUE(s.connectTimer->isValid());
     EXPECT_TRUE(s.synchronizeTimer->isValid());
     EXPECT_EQ(g.caSeqNum1, kInitialSequenceNumber);
-    EXPECT_EQ(ui.openAlerts().size(), 0u);
+    EXPECT_EQ(handler->linkFailures.size(), 1u) << "the requested cut-off is not a failure";
+    flushWrites();
+    EXPECT_EQ(peer.connections(), 2) << "no connection of the link's own";
 }
 
-TEST_F(BoxLink, ConnectFailureWithoutHostShowsTheAlertAtOnce) {
-    env.boxOverride.reset();
-    env.gatewayLookup = [] { return std::optional<std::string>(); };
-    app = std::make_unique<AppDelegate>(env);
-    app->launchBlockSeconds = 0;
-    app->applicationDidFinishLaunchingWithOptions();
-    ASSERT_EQ(ui.openAlerts().size(), 1u);
-    EXPECT_EQ(ui.openAlerts()[0]->message(), "无法连接烧录器，请检查您的网络设置！");
+TEST_F(BoxLinkTest, ConnectWithoutHostIsRefusedAtOnce) {
+    settings.boxOverride.reset();
+    settings.gatewayLookup = [] { return std::optional<std::string>(); };
+    link.setReplyHandler(handler);
+    EXPECT_FALSE(link.socketConnectHost());
+    EXPECT_FALSE(s.socketHost);
+    EXPECT_EQ(s.socketPort, kBoxPort);
+    EXPECT_TRUE(handler->linkFailures.empty()) << "a refusal produces no callback";
 }
 
 }  // namespace

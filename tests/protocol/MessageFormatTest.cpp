@@ -48,22 +48,24 @@ Bytes decryptedPart(const Bytes& frame) {
 class MessageFormatTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlobalVariable::resetSharedInstance();
         for (int port = 1; port <= 3; ++port)
             *store().caSeqNum(port) = kInitialSequenceNumber;
         store().aM1Mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
         store().am1Id = 0x00000102;
         store().sAm1Id = 0x0003;
     }
-    static GlobalVariable& store() { return GlobalVariable::sharedInstance(); }
+    GlobalVariable& store() { return store_; }
+
+    GlobalVariable store_;
+    MessageFormat format{store_};
 };
 
 TEST_F(MessageFormatTest, AMInfoRequestOnBothChannelTypes) {
-    EXPECT_EQ(MessageFormat::encodeAMInfoPacket(1, 1),
+    EXPECT_EQ(format.encodeAMInfoPacket(1, 1),
               hex("EE EE 18 00 01 01 01 01 00 00 00 00 AB CD 00 03 00 04 29 9C 00 00 00 00"));
     EXPECT_EQ(store().caSeqNum1, 1121u) << "a box message consumes no sequence number";
 
-    const auto frame = MessageFormat::encodeAMInfoPacket(1, 0);
+    const auto frame = format.encodeAMInfoPacket(1, 0);
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->size(), 90u);
     EXPECT_EQ(slice(*frame, 0, 82),
@@ -85,8 +87,8 @@ TEST_F(MessageFormatTest, AMInfoRequestOnBothChannelTypes) {
 }
 
 TEST_F(MessageFormatTest, SecondRequestTakesNextSequenceNumberAndCounter) {
-    ASSERT_TRUE(MessageFormat::encodeAMInfoPacket(1, 0));
-    const auto second = MessageFormat::encodeAMInfoPacket(1, 0);
+    ASSERT_TRUE(format.encodeAMInfoPacket(1, 0));
+    const auto second = format.encodeAMInfoPacket(1, 0);
     ASSERT_TRUE(second);
     EXPECT_EQ(slice(*second, 78, 4), hex("00 00 04 63"));
     const auto counter = counterBlockFor(std::span<const std::uint8_t, 8>(second->data() + 74, 8));
@@ -97,7 +99,7 @@ TEST_F(MessageFormatTest, SecondRequestTakesNextSequenceNumberAndCounter) {
 
 TEST_F(MessageFormatTest, NaSendsStoredValueThenTimeSyncIncrementsFirst) {
     const MacBytes mac = {0x02, 0, 0, 0, 0, 0x22};
-    const auto na = MessageFormat::encodeNAPacket(2, mac, 0x11223344, 0x5566);
+    const auto na = format.encodeNAPacket(2, mac, 0x11223344, 0x5566);
     ASSERT_TRUE(na);
     ASSERT_EQ(na->size(), 102u);
     EXPECT_EQ(slice(*na, 0, 4), hex("EE EE 66 00"));
@@ -110,7 +112,7 @@ TEST_F(MessageFormatTest, NaSendsStoredValueThenTimeSyncIncrementsFirst) {
               hex("A5 A5 5A 5A 00 08 00 04 04 00 00 00 00 0D 00 04 A1 B2 C3 D4"));
     EXPECT_EQ(store().caSeqNum2, 1122u);
 
-    const auto sync = MessageFormat::encodeSynTimePacket(1600000000, 456, 2, 0);
+    const auto sync = format.encodeSynTimePacket(1600000000, 456, 2, 0);
     ASSERT_TRUE(sync);
     ASSERT_EQ(sync->size(), 98u);
     EXPECT_EQ(slice(*sync, 0, 4), hex("EE EE 62 00"));
@@ -123,13 +125,13 @@ TEST_F(MessageFormatTest, NaSendsStoredValueThenTimeSyncIncrementsFirst) {
 
 TEST_F(MessageFormatTest, SequenceNumberWrapsAtFFFFFFFF) {
     store().caSeqNum3 = 0xFFFFFFFF;
-    const auto frame = MessageFormat::encodeGetElabelPacket(3, 0);
+    const auto frame = format.encodeGetElabelPacket(3, 0);
     ASSERT_TRUE(frame);
     EXPECT_EQ(slice(*frame, 78, 4), hex("00 00 00 00"));
     EXPECT_EQ(store().caSeqNum3, 0u);
 
     store().caSeqNum3 = 0xFFFFFFFF;
-    ASSERT_TRUE(MessageFormat::encodeNAPacket(3, {}, 0, 0));
+    ASSERT_TRUE(format.encodeNAPacket(3, {}, 0, 0));
     EXPECT_EQ(store().caSeqNum3, 0u);
 }
 
@@ -139,30 +141,28 @@ struct BuilderRow {
     std::function<std::optional<Bytes>(int port, int channelType)> build;
 };
 
-std::vector<BuilderRow> allRequestBuilders() {
+std::vector<BuilderRow> allRequestBuilders(MessageFormat& format) {
     return {
-        {"AMInfo", [](int p, int t) { return MessageFormat::encodeAMInfoPacket(p, t); }},
-        {"Elabel", [](int p, int t) { return MessageFormat::encodeGetElabelPacket(p, t); }},
-        {"CheckNode",
-         [](int p, int t) { return MessageFormat::encodeGetCheckNodePacket(1, p, t); }},
-        {"IP", [](int p, int t) { return MessageFormat::encodeIPPacket(0x01020304, p, t); }},
-        {"TPID1", [](int p, int t) { return MessageFormat::encodeVLANTYPE1Packet(0x8100, p, t); }},
-        {"TPID2", [](int p, int t) { return MessageFormat::encodeVLANTYPE2Packet(0x8100, p, t); }},
-        {"Pevlan", [](int p, int t) { return MessageFormat::encodePevlanPacket(1, p, t); }},
-        {"Cevlan", [](int p, int t) { return MessageFormat::encodeCevlanPacket(1, p, t); }},
+        {"AMInfo", [&format](int p, int t) { return format.encodeAMInfoPacket(p, t); }},
+        {"Elabel", [&format](int p, int t) { return format.encodeGetElabelPacket(p, t); }},
+        {"CheckNode", [&format](int p, int t) { return format.encodeGetCheckNodePacket(1, p, t); }},
+        {"IP", [&format](int p, int t) { return format.encodeIPPacket(0x01020304, p, t); }},
+        {"TPID1", [&format](int p, int t) { return format.encodeVLANTYPE1Packet(0x8100, p, t); }},
+        {"TPID2", [&format](int p, int t) { return format.encodeVLANTYPE2Packet(0x8100, p, t); }},
+        {"Pevlan", [&format](int p, int t) { return format.encodePevlanPacket(1, p, t); }},
+        {"Cevlan", [&format](int p, int t) { return format.encodeCevlanPacket(1, p, t); }},
         {"Devicename",
-         [](int p, int t) { return MessageFormat::encodeDevicenamePacket(u"AM-1", p, t); }},
-        {"Ifname",
-         [](int p, int t) { return MessageFormat::encodeIfnamePacket(u"GE0/0/1", p, t); }},
+         [&format](int p, int t) { return format.encodeDevicenamePacket(u"AM-1", p, t); }},
+        {"Ifname", [&format](int p, int t) { return format.encodeIfnamePacket(u"GE0/0/1", p, t); }},
         {"SetDefaultKey",
-         [](int p, int t) { return MessageFormat::encodeSetDefaultEncriptkeyPacket(p, t); }},
-        {"ClearCfg", [](int p, int t) { return MessageFormat::encodeClearCfgPacket(p, t); }},
-        {"SynTime", [](int p, int t) { return MessageFormat::encodeSynTimePacket(1, 2, p, t); }},
+         [&format](int p, int t) { return format.encodeSetDefaultEncriptkeyPacket(p, t); }},
+        {"ClearCfg", [&format](int p, int t) { return format.encodeClearCfgPacket(p, t); }},
+        {"SynTime", [&format](int p, int t) { return format.encodeSynTimePacket(1, 2, p, t); }},
     };
 }
 
 TEST_F(MessageFormatTest, InvalidChannelTypeOrPortBuildsNothingAndConsumesNoSequenceNumber) {
-    for (const BuilderRow& row : allRequestBuilders()) {
+    for (const BuilderRow& row : allRequestBuilders(format)) {
         for (int channelType : {2, -1, 255}) {
             EXPECT_FALSE(row.build(1, channelType)) << row.name << " channel type " << channelType;
         }
@@ -172,7 +172,7 @@ TEST_F(MessageFormatTest, InvalidChannelTypeOrPortBuildsNothingAndConsumesNoSequ
         }
     }
     EXPECT_EQ(store().caSeqNum1, 1121u);
-    EXPECT_FALSE(MessageFormat::encodeNAPacket(0, {}, 0, 0));
+    EXPECT_FALSE(format.encodeNAPacket(0, {}, 0, 0));
     EXPECT_FALSE(MessageFormat::encodeCAPacket(4, {}, {}));
     EXPECT_FALSE(MessageFormat::encodeESNRequestPacket(0));
     EXPECT_FALSE(MessageFormat::encodeGetAMMacPacket(4, 1));
@@ -188,31 +188,31 @@ TEST_F(MessageFormatTest, ChannelTypeOneFramesOfQueriesAndConfiguration) {
         const char* expected;
     };
     const Row rows[] = {
-        {"AM info p2", MessageFormat::encodeAMInfoPacket(2, 1),
+        {"AM info p2", format.encodeAMInfoPacket(2, 1),
          "EE EE 18 00 01 02 01 01 00 00 00 00 AB CD 00 03 00 04 29 9C 00 00 00 00"},
         {"port MAC p2", MessageFormat::encodeGetAMMacPacket(2, 1),
          "EE EE 18 00 01 02 01 01 00 00 00 00 AB CD 00 7E 00 04 B3 C5 00 00 00 00"},
-        {"elabel p3", MessageFormat::encodeGetElabelPacket(3, 1),
+        {"elabel p3", format.encodeGetElabelPacket(3, 1),
          "EE EE 18 00 01 03 01 01 00 00 00 00 AB CD 00 17 00 04 B6 3F 00 01 00 04"},
-        {"check node page 0 p3", MessageFormat::encodeGetCheckNodePacket(0, 3, 1),
+        {"check node page 0 p3", format.encodeGetCheckNodePacket(0, 3, 1),
          "EE EE 1C 00 01 03 01 01 00 00 00 00 AB CD 00 84 00 08 56 DA 00 01 00 04 00 00 00 00"},
-        {"check node page 258 p3", MessageFormat::encodeGetCheckNodePacket(258, 3, 1),
+        {"check node page 258 p3", format.encodeGetCheckNodePacket(258, 3, 1),
          "EE EE 1C 00 01 03 01 01 00 00 00 00 AB CD 00 84 00 08 56 DA 00 01 00 04 00 00 01 02"},
-        {"IP 192.168.1.20 p1", MessageFormat::encodeIPPacket(0xC0A80114, 1, 1),
+        {"IP 192.168.1.20 p1", format.encodeIPPacket(0xC0A80114, 1, 1),
          "EE EE 1C 00 01 01 01 01 00 00 00 00 AB CD 00 58 00 08 46 2F 00 01 00 04 C0 A8 01 14"},
-        {"TPID1 33024", MessageFormat::encodeVLANTYPE1Packet(33024, 1, 1),
+        {"TPID1 33024", format.encodeVLANTYPE1Packet(33024, 1, 1),
          "EE EE 1C 00 01 01 01 01 00 00 00 00 AB CD 00 64 00 08 F6 EB 00 01 00 04 00 00 81 00"},
-        {"TPID2 33024", MessageFormat::encodeVLANTYPE2Packet(33024, 2, 1),
+        {"TPID2 33024", format.encodeVLANTYPE2Packet(33024, 2, 1),
          "EE EE 1C 00 01 02 01 01 00 00 00 00 AB CD 00 68 00 08 83 8A 00 01 00 04 00 00 81 00"},
-        {"Pevlan 4094", MessageFormat::encodePevlanPacket(4094, 3, 1),
+        {"Pevlan 4094", format.encodePevlanPacket(4094, 3, 1),
          "EE EE 1C 00 01 03 01 01 00 00 00 00 AB CD 00 5C 00 08 9A EF 00 01 00 04 00 00 0F FE"},
-        {"Cevlan 0", MessageFormat::encodeCevlanPacket(0, 1, 1),
+        {"Cevlan 0", format.encodeCevlanPacket(0, 1, 1),
          "EE EE 1C 00 01 01 01 01 00 00 00 00 AB CD 00 60 00 08 2A 2B 00 01 00 04 00 00 00 00"},
-        {"default key", MessageFormat::encodeSetDefaultEncriptkeyPacket(1, 1),
+        {"default key", format.encodeSetDefaultEncriptkeyPacket(1, 1),
          "EE EE 18 00 01 01 01 01 00 00 00 00 AB CD 00 86 00 04 F9 36 00 00 00 00"},
-        {"factory", MessageFormat::encodeClearCfgPacket(2, 1),
+        {"factory", format.encodeClearCfgPacket(2, 1),
          "EE EE 18 00 01 02 01 01 00 00 00 00 AB CD 00 88 00 04 E2 37 00 00 00 00"},
-        {"time sync 1600000000.456", MessageFormat::encodeSynTimePacket(1600000000, 456, 1, 1),
+        {"time sync 1600000000.456", format.encodeSynTimePacket(1600000000, 456, 1, 1),
          "EE EE 20 00 01 01 01 01 00 00 00 00 AB CD 00 13 00 0C EB F7 00 08 00 08 5F 5E 10 00 00 "
          "00 01 C8"},
         {"ESN request p2", MessageFormat::encodeESNRequestPacket(2),
@@ -251,19 +251,19 @@ TEST_F(MessageFormatTest, NameFields) {
     Bytes field31(32, 'b');
     field31[31] = 0;
     const Row rows[] = {
-        {"AM-1", MessageFormat::encodeDevicenamePacket(u"AM-1", 1, 1), 88,
-         "AB CD 00 50 00 44 66 C6", padded("41 4D 2D 31", 64)},
-        {"GE0/0/1", MessageFormat::encodeIfnamePacket(u"GE0/0/1", 1, 1), 56,
-         "AB CD 00 54 00 24 D6 A0", padded("47 45 30 2F 30 2F 31", 32)},
-        {"empty port name", MessageFormat::encodeIfnamePacket(u"", 1, 1), 56,
-         "AB CD 00 54 00 24 D6 A0", Bytes(32, 0)},
-        {"63 units", MessageFormat::encodeDevicenamePacket(name63, 1, 1), 88,
-         "AB CD 00 50 00 44 66 C6", field63},
-        {"31 units", MessageFormat::encodeIfnamePacket(name31, 1, 1), 56, "AB CD 00 54 00 24 D6 A0",
+        {"AM-1", format.encodeDevicenamePacket(u"AM-1", 1, 1), 88, "AB CD 00 50 00 44 66 C6",
+         padded("41 4D 2D 31", 64)},
+        {"GE0/0/1", format.encodeIfnamePacket(u"GE0/0/1", 1, 1), 56, "AB CD 00 54 00 24 D6 A0",
+         padded("47 45 30 2F 30 2F 31", 32)},
+        {"empty port name", format.encodeIfnamePacket(u"", 1, 1), 56, "AB CD 00 54 00 24 D6 A0",
+         Bytes(32, 0)},
+        {"63 units", format.encodeDevicenamePacket(name63, 1, 1), 88, "AB CD 00 50 00 44 66 C6",
+         field63},
+        {"31 units", format.encodeIfnamePacket(name31, 1, 1), 56, "AB CD 00 54 00 24 D6 A0",
          field31},
-        {"cut at width", MessageFormat::encodeDevicenamePacket(name70, 1, 1), 88,
-         "AB CD 00 50 00 44 66 C6", Bytes(64, 'c')},
-        {"low 8 bits", MessageFormat::encodeIfnamePacket(u"\u0141\u4E2D", 1, 1), 56,
+        {"cut at width", format.encodeDevicenamePacket(name70, 1, 1), 88, "AB CD 00 50 00 44 66 C6",
+         Bytes(64, 'c')},
+        {"low 8 bits", format.encodeIfnamePacket(u"\u0141\u4E2D", 1, 1), 56,
          "AB CD 00 54 00 24 D6 A0", padded("41 2D", 32)},
     };
     for (const Row& row : rows) {
@@ -276,7 +276,7 @@ TEST_F(MessageFormatTest, NameFields) {
 }
 
 TEST_F(MessageFormatTest, DeviceNameRequestUsesFiveKeystreamBlocks) {
-    const auto frame = MessageFormat::encodeDevicenamePacket(u"AM-1", 1, 0);
+    const auto frame = format.encodeDevicenamePacket(u"AM-1", 1, 0);
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->size(), 154u);
     EXPECT_EQ(slice(*frame, 28, 2), hex("00 80"));
@@ -306,30 +306,29 @@ TEST_F(MessageFormatTest, ChannelTypeZeroFramesAndDecryptionGivesBackTheBody) {
         const char* body;
     };
     const Row rows[] = {
-        {"AM info", [] { return MessageFormat::encodeAMInfoPacket(1, 0); }, 0x03, 90, "D0 90",
+        {"AM info", [&] { return format.encodeAMInfoPacket(1, 0); }, 0x03, 90, "D0 90",
          "00 00 00 00"},
-        {"elabel", [] { return MessageFormat::encodeGetElabelPacket(1, 0); }, 0x17, 90, "D0 90",
+        {"elabel", [&] { return format.encodeGetElabelPacket(1, 0); }, 0x17, 90, "D0 90",
          "00 01 00 04"},
-        {"check node", [] { return MessageFormat::encodeGetCheckNodePacket(7, 1, 0); }, 0x84, 94,
-         "CC 90", "00 01 00 04 00 00 00 07"},
-        {"IP", [] { return MessageFormat::encodeIPPacket(0x01020304, 1, 0); }, 0x58, 94, "CC 90",
+        {"check node", [&] { return format.encodeGetCheckNodePacket(7, 1, 0); }, 0x84, 94, "CC 90",
+         "00 01 00 04 00 00 00 07"},
+        {"IP", [&] { return format.encodeIPPacket(0x01020304, 1, 0); }, 0x58, 94, "CC 90",
          "00 01 00 04 01 02 03 04"},
-        {"TPID1", [] { return MessageFormat::encodeVLANTYPE1Packet(0x8100, 1, 0); }, 0x64, 94,
-         "CC 90", "00 01 00 04 00 00 81 00"},
-        {"TPID2", [] { return MessageFormat::encodeVLANTYPE2Packet(0x88A8, 1, 0); }, 0x68, 94,
-         "CC 90", "00 01 00 04 00 00 88 A8"},
-        {"Pevlan", [] { return MessageFormat::encodePevlanPacket(4094, 1, 0); }, 0x5C, 94, "CC 90",
+        {"TPID1", [&] { return format.encodeVLANTYPE1Packet(0x8100, 1, 0); }, 0x64, 94, "CC 90",
+         "00 01 00 04 00 00 81 00"},
+        {"TPID2", [&] { return format.encodeVLANTYPE2Packet(0x88A8, 1, 0); }, 0x68, 94, "CC 90",
+         "00 01 00 04 00 00 88 A8"},
+        {"Pevlan", [&] { return format.encodePevlanPacket(4094, 1, 0); }, 0x5C, 94, "CC 90",
          "00 01 00 04 00 00 0F FE"},
-        {"Cevlan", [] { return MessageFormat::encodeCevlanPacket(0, 1, 0); }, 0x60, 94, "CC 90",
+        {"Cevlan", [&] { return format.encodeCevlanPacket(0, 1, 0); }, 0x60, 94, "CC 90",
          "00 01 00 04 00 00 00 00"},
-        {"port name", [] { return MessageFormat::encodeIfnamePacket(u"P", 1, 0); }, 0x54, 122,
-         "B0 90",
+        {"port name", [&] { return format.encodeIfnamePacket(u"P", 1, 0); }, 0x54, 122, "B0 90",
          "00 02 00 20 50 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
          "00 00 00 00 00 00 "
          "00"},
-        {"default key", [] { return MessageFormat::encodeSetDefaultEncriptkeyPacket(1, 0); }, 0x86,
-         90, "D0 90", "00 00 00 00"},
-        {"factory", [] { return MessageFormat::encodeClearCfgPacket(1, 0); }, 0x88, 90, "D0 90",
+        {"default key", [&] { return format.encodeSetDefaultEncriptkeyPacket(1, 0); }, 0x86, 90,
+         "D0 90", "00 00 00 00"},
+        {"factory", [&] { return format.encodeClearCfgPacket(1, 0); }, 0x88, 90, "D0 90",
          "00 00 00 00"},
     };
     store().isAMID1 = true;
@@ -355,13 +354,10 @@ TEST_F(MessageFormatTest, ChannelTypeZeroFramesAndDecryptionGivesBackTheBody) {
 
 TEST_F(MessageFormatTest, BurnOverChannelTypeZeroTakesSevenConsecutiveSequenceNumbers) {
     const std::optional<Bytes> frames[] = {
-        MessageFormat::encodeIPPacket(0, 1, 0),
-        MessageFormat::encodeVLANTYPE1Packet(0, 1, 0),
-        MessageFormat::encodeVLANTYPE2Packet(0, 1, 0),
-        MessageFormat::encodePevlanPacket(0, 1, 0),
-        MessageFormat::encodeCevlanPacket(0, 1, 0),
-        MessageFormat::encodeDevicenamePacket(u"", 1, 0),
-        MessageFormat::encodeIfnamePacket(u"", 1, 0),
+        format.encodeIPPacket(0, 1, 0),        format.encodeVLANTYPE1Packet(0, 1, 0),
+        format.encodeVLANTYPE2Packet(0, 1, 0), format.encodePevlanPacket(0, 1, 0),
+        format.encodeCevlanPacket(0, 1, 0),    format.encodeDevicenamePacket(u"", 1, 0),
+        format.encodeIfnamePacket(u"", 1, 0),
     };
     std::uint32_t expected = 1122;
     for (const auto& frame : frames) {

@@ -20,7 +20,7 @@ protected:
             return false;
         if (ui.openAlerts().front()->message() != kLinkLost || !ui.answerAlert(0))
             return false;
-        Singleton& s = Singleton::sharedInstance();
+        Singleton& s = env.singleton;
         return runUntil([&] {
             return box.sessionIds().size() == sessions + 1 && s.isOnline(1) && s.isOnline(3);
         });

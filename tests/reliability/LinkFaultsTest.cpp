@@ -37,7 +37,7 @@ protected:
         while (chunk.size() < (1u << 20))
             appendBytes(chunk, request);
         for (int i = 0; i < chunks; ++i)
-            Singleton::sharedInstance().socket->writeData(chunk, timeout, 0);
+            env.singleton.socket->writeData(chunk, timeout, 0);
     }
 };
 
@@ -62,13 +62,13 @@ TEST_F(LinkFaults, ResetWhileWritesAreQueuedDropsThemAndReconnectsClean) {
 }
 
 TEST_F(LinkFaults, ABoxThatStopsReadingEndsTheLinkWhenATimedWriteCannotFinish) {
-    env.pollWriteTimeoutSeconds = 0.5;
+    env.link.pollWriteTimeoutSeconds = 0.5;
     ASSERT_TRUE(startRelayed());
     ASSERT_TRUE(openPort(1));
     relay->setReadingFromHandset(false);
     // Written as the poll writes, with its time limit: once the buffers are full a write stays
     // current past its limit.
-    writeBurst(16, env.pollWriteTimeoutSeconds);
+    writeBurst(16, env.link.pollWriteTimeoutSeconds);
     ASSERT_TRUE(waitForAlert(kLinkLost, 10));
     EXPECT_EQ(ui.top()->kind(), std::string(AMOtherFunctionViewController::kKind));
     relay->setReadingFromHandset(true);
@@ -85,10 +85,8 @@ TEST_F(LinkFaults, ConnectRefusedShowsTheAlertAndEachAnswerTriesAgain) {
     socklen_t len = sizeof addr;
     ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
     ::close(probe);  // nothing listens there now
-    env.boxOverride = BoxAddress{"127.0.0.1", ntohs(addr.sin_port)};
-    app = std::make_unique<AppDelegate>(env);
-    app->launchBlockSeconds = 0;
-    app->applicationDidFinishLaunchingWithOptions();
+    env.link.boxOverride = BoxAddress{"127.0.0.1", ntohs(addr.sin_port)};
+    handset.launch();
     for (int attempt = 1; attempt <= 3; ++attempt) {
         ASSERT_TRUE(runUntil([&] { return ui.openAlerts().size() == 1; }));
         EXPECT_EQ(ui.alerts().size(), static_cast<std::size_t>(attempt));
@@ -117,18 +115,16 @@ TEST_F(LinkFaults, ConnectWithNoAnswerEndsAtTheConnectTimeout) {
         fillers.push_back(s);
     }
     settle(0.1);
-    env.connectTimeoutSeconds = 0.5;
-    env.boxOverride = BoxAddress{"127.0.0.1", ntohs(addr.sin_port)};
-    app = std::make_unique<AppDelegate>(env);
-    app->launchBlockSeconds = 0;
+    env.link.connectTimeoutSeconds = 0.5;
+    env.link.boxOverride = BoxAddress{"127.0.0.1", ntohs(addr.sin_port)};
     const auto started = std::chrono::steady_clock::now();
-    app->applicationDidFinishLaunchingWithOptions();
+    handset.launch();
     ASSERT_TRUE(waitForAlert(kLinkLost, 5));
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(waited, 0.45) << "the attempt ended before its time limit: not unanswered";
     EXPECT_EQ(ui.alerts().size(), 1u);
-    Singleton::resetSharedInstance();
+    handset.shutdown();
     for (int s : fillers)
         ::close(s);
     ::close(listener);
@@ -136,7 +132,7 @@ TEST_F(LinkFaults, ConnectWithNoAnswerEndsAtTheConnectTimeout) {
 
 TEST_F(LinkFaults, BadBoxStatusAndUnknownPortStatesChangeNothing) {
     ASSERT_TRUE(startRelayed());
-    Singleton& s = Singleton::sharedInstance();
+    Singleton& s = env.singleton;
     box.setBoxStatus(1);
     box.unplug(3);
     settle(0.6);  // four reports, all ignored
@@ -186,10 +182,10 @@ TEST_P(UnplugDuring, TheOperatorIsBroughtBackToTheRootWithoutOverlay) {
     ASSERT_TRUE(runUntil([&] { return ui.stackKinds().size() == 1; }));
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
     ASSERT_TRUE(runUntil([&] { return root()->view().text("am2Button") == "PORT2 Offline"; }));
-    Singleton& s = Singleton::sharedInstance();
+    Singleton& s = env.singleton;
     EXPECT_FALSE(s.isGE2);
     EXPECT_FALSE(s.isAMEsn2);
-    EXPECT_FALSE(GlobalVariable::sharedInstance().isAMID2);
+    EXPECT_FALSE(env.globalVariable.isAMID2);
     settle(0.3);
     EXPECT_TRUE(ui.openAlerts().empty());
     box.clearFaults();
@@ -221,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LinkFaults, KeepalivesStoppingTakeTheGELinkDownAndResumingBringItBack) {
     ASSERT_TRUE(startRelayed());
     ASSERT_TRUE(waitForGELink(1));
-    Singleton& s = Singleton::sharedInstance();
+    Singleton& s = env.singleton;
     const std::uint64_t casBefore = received(FrameKind::CA);
     box.stopKeepalive(1);
     ASSERT_TRUE(runUntil([&] { return !s.isGE1; }));
@@ -270,7 +266,7 @@ TEST_F(LinkFaults, NSAndKRFloodsAreEachAnsweredOnceAndTheScreensStayUsable) {
     const std::size_t answers = receivedOnPort(FrameKind::KRAnswer, 1);
     const std::size_t strangerAnswers = receivedOnPort(FrameKind::KRAnswer, 3);
     const std::size_t nas = receivedOnPort(FrameKind::NA, 2);
-    const std::uint32_t seq2 = GlobalVariable::sharedInstance().caSeqNum2;
+    const std::uint32_t seq2 = env.globalVariable.caSeqNum2;
     ASSERT_TRUE(relay->inject(flood));
     // Waiting on the emulator's running totals (cheap); the per-port counts are checked after.
     const std::uint64_t naTotal = received(FrameKind::NA);
@@ -285,8 +281,7 @@ TEST_F(LinkFaults, NSAndKRFloodsAreEachAnsweredOnceAndTheScreensStayUsable) {
     EXPECT_EQ(receivedOnPort(FrameKind::KRAnswer, 1), answers + kFlood);
     EXPECT_EQ(receivedOnPort(FrameKind::NA, 2), nas + kFlood);
     EXPECT_EQ(receivedOnPort(FrameKind::KRAnswer, 3), strangerAnswers + 0) << "an unknown AM's KR";
-    EXPECT_EQ(GlobalVariable::sharedInstance().caSeqNum2 - seq2,
-              static_cast<std::uint32_t>(kFlood));
+    EXPECT_EQ(env.globalVariable.caSeqNum2 - seq2, static_cast<std::uint32_t>(kFlood));
     EXPECT_TRUE(ui.alerts().empty());
     box.resumeKeepalive(3);
     ASSERT_TRUE(openPort(2));

@@ -78,10 +78,8 @@ protected:
         relay = std::make_unique<FaultRelay>(box.listeningPort());
         dropKRs = boxMessagesOnly;
         relay->setRewrite([this](const Bytes& f) { return rewrite(f); });
-        env.boxOverride = BoxAddress{"127.0.0.1", relay->port()};
-        app = std::make_unique<AppDelegate>(env);
-        app->launchBlockSeconds = 0;
-        app->applicationDidFinishLaunchingWithOptions();
+        env.link.boxOverride = BoxAddress{"127.0.0.1", relay->port()};
+        handset.launch();
         return runUntil(
             [this] {
                 for (int port = 1; port <= 3; ++port) {
@@ -94,16 +92,13 @@ protected:
     }
     void TearDown() override {
         HandsetOnEmulator::TearDown();
-        // An alert answer still queued when a test ends runs in the base's last queue run and
-        // may connect again; that transport must not outlive the queue its worker posts to.
-        Singleton::resetSharedInstance();
         relay.reset();
     }
 
     // The read loop still takes the box's reports: port `port` goes offline and online again as
     // the box reports it.
     bool readLoopRuns(int port = 3) {
-        Singleton& s = Singleton::sharedInstance();
+        Singleton& s = env.singleton;
         box.unplug(port);
         const bool off = runUntil([&] { return !s.isOnline(port); });
         box.plug(port);

@@ -249,7 +249,7 @@ TEST_P(DiscoveryFaults, CheckedRepliesAlertOthersAreDroppedAndDiscoveryRecovers)
             cutReplyCode = row.code;
             break;
     }
-    env.synchronizeIntervalSeconds = 0.3;
+    env.link.synchronizeIntervalSeconds = 0.3;
     EXPECT_EQ(startRelayed(false, row.esnLearned ? kWaitSeconds : 1.0), row.esnLearned);
     settle(0.4);
     if (row.code == 20)
@@ -267,12 +267,12 @@ TEST_P(DiscoveryFaults, CheckedRepliesAlertOthersAreDroppedAndDiscoveryRecovers)
     }
     if (row.code == 127) {
         // The MAC is asked only once per discovery: the AM is found again after a replug.
-        EXPECT_EQ(GlobalVariable::sharedInstance().aM1Mac, MacBytes{});
+        EXPECT_EQ(env.globalVariable.aM1Mac, MacBytes{});
         box.clearFaults();
         cutReplyCode = -1;
         EXPECT_TRUE(readLoopRuns(1));
-        EXPECT_TRUE(runUntil(
-            [] { return GlobalVariable::sharedInstance().aM1Mac == MacBytes{2, 0, 0, 0, 0, 1}; }));
+        EXPECT_TRUE(
+            runUntil([&] { return env.globalVariable.aM1Mac == MacBytes{2, 0, 0, 0, 0, 1}; }));
     }
     box.clearFaults();
     cutReplyCode = -1;

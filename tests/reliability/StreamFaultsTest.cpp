@@ -7,7 +7,7 @@
 
 #include <random>
 
-#include "tests/link/LinkFixture.h"
+#include "tests/support/HandsetOnScriptedBox.h"
 
 namespace amfield::testing {
 namespace {
@@ -25,26 +25,8 @@ Bytes concat(Bytes a, const Bytes& b) {
     return a;
 }
 
-class StreamFaults : public LinkFixture {
+class StreamFaults : public HandsetOnScriptedBox {
 protected:
-    // The peer's thread is what changes the conditions here, so the queue is run in short slices
-    // and the condition checked between them (the queue may be idle meanwhile).
-    bool waitFor(const std::function<bool()>& condition, double seconds = 5) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            queue.runFor(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    void start() {
-        app = std::make_unique<AppDelegate>(env);
-        app->launchBlockSeconds = 0;
-        app->applicationDidFinishLaunchingWithOptions();
-        ASSERT_TRUE(waitFor([&] { return !peer.frames().empty(); })) << "no AM state request";
-    }
-
     // The report that puts port 1 online: the handset answers it with an ESN request.
     const Bytes port1Online = amStateReply(0, 0, 1, 1);
 
@@ -75,13 +57,12 @@ class ClosingMidFrame : public StreamFaults, public ::testing::WithParamInterfac
 TEST_P(ClosingMidFrame, NothingHalfReceivedIsActedOnAndTheAlertLeadsToANewLink) {
     start();
     ASSERT_TRUE(peer.send(GetParam().sent));
-    settle();
     peer.closeConnection();
     ASSERT_TRUE(linkLostShown());
     EXPECT_EQ(ui.alerts().size(), 1u);
     EXPECT_EQ(ui.alerts().back()->title(), "错误");
     EXPECT_EQ(count("box:23@1"), 0) << "a partial report was acted on";
-    EXPECT_EQ(Singleton::sharedInstance().AM1, kPortOffline);
+    EXPECT_EQ(env.singleton.AM1, kPortOffline);
     ASSERT_TRUE(reconnected());
     EXPECT_TRUE(inStep());
     EXPECT_EQ(ui.alerts().size(), 1u);
@@ -111,9 +92,9 @@ TEST_P(AnnouncedLengths, TheLoopKeepsItsStepAndShowsNothing) {
     // The frame and a report in one write: the report is read as the next frame.
     ASSERT_TRUE(peer.send(concat(GetParam().frame, port1Online)));
     ASSERT_TRUE(waitFor([&] { return count("box:23@1") > 0; }));
-    settle();
-    EXPECT_EQ(count("box:23@1"), 1);
+    // The next report's ESN request arrives behind anything the first frame led to.
     EXPECT_TRUE(inStep());
+    EXPECT_EQ(count("box:23@1"), 2);
     EXPECT_TRUE(ui.alerts().empty());
 }
 
@@ -137,11 +118,11 @@ TEST_F(StreamFaults, GarbageIsReadAsFramesWithoutHarmUntilTheLinkIsCut) {
     for (auto& b : garbage)
         b = static_cast<std::uint8_t>(random());
     ASSERT_TRUE(peer.send(garbage));
-    settle();
-    // The stream has lost its step and is not resynchronised; the operator sees nothing yet.
-    EXPECT_TRUE(ui.alerts().empty());
+    // The stream has lost its step and is not resynchronised; the operator sees nothing until
+    // the link is cut.
     peer.closeConnection();
     ASSERT_TRUE(linkLostShown());
+    EXPECT_EQ(ui.alerts().size(), 1u);
     ASSERT_TRUE(reconnected());
     EXPECT_TRUE(inStep());
 }
@@ -155,8 +136,8 @@ TEST_F(StreamFaults, AThousandFramesInOneWriteAreEachHandledOnce) {
     ASSERT_TRUE(peer.send(burst));
     // Every online report of a port without ESN asks for the ESN once.
     ASSERT_TRUE(waitFor([&] { return count("box:23@1") >= kFrames; }, 20));
-    settle();
-    EXPECT_EQ(count("box:23@1"), kFrames);
+    EXPECT_TRUE(inStep());
+    EXPECT_EQ(count("box:23@1"), kFrames + 1);
     EXPECT_TRUE(ui.alerts().empty());
 }
 

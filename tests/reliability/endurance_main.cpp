@@ -21,12 +21,12 @@
 #include <random>
 #include <string>
 
+#include "apps/common/HandsetApplication.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMStateInfoViewController.h"
-#include "screens/AppDelegate.h"
 #include "tests/reliability/ResourceGauge.h"
 #include "transport/AsioMainQueue.h"
 #include "ui/testing/RecordingUserInterface.h"
@@ -160,21 +160,11 @@ int runBox(int commands, int reportPort, unsigned seed) {
 class Handset {
 public:
     Handset(std::uint16_t boxPort, int commands) : commands_(commands) {
-        env.mainQueue = &queue;
-        env.ui = &ui;
-        env.clock = &clock;
-        env.pollIntervalSeconds = 0.15;
+        env.link.pollIntervalSeconds = 0.15;
         env.requestTimeoutSeconds = kRequestTimeout;
-        env.shortVersion = "1.0.0";
-        env.buildNumber = "1";
-        env.boxOverride = BoxAddress{"127.0.0.1", boxPort};
-        app = std::make_unique<AppDelegate>(env);
-        app->launchBlockSeconds = 0;
-        app->applicationDidFinishLaunchingWithOptions();
-    }
-    ~Handset() {
-        Singleton::resetSharedInstance();
-        queue.runFor(std::chrono::milliseconds(20));
+        env.link.boxOverride = BoxAddress{"127.0.0.1", boxPort};
+        handset.delegate().launchBlockSeconds = 0;
+        handset.launch();
     }
 
     void tellBox(char command) { (void)!::write(commands_, &command, 1); }
@@ -187,7 +177,7 @@ public:
             std::chrono::duration<double>(seconds)));
     }
     bool linked() {
-        Singleton& s = Singleton::sharedInstance();
+        Singleton& s = env.singleton;
         return s.isOnline(1) && s.isOnline(3);
     }
     // Answers every open alert and dialog the way an operator would (the link-lost alert
@@ -208,8 +198,8 @@ public:
     AsioMainQueue queue;
     RecordingUserInterface ui{queue};
     SystemClock clock;
-    AppEnvironment env;
-    std::unique_ptr<AppDelegate> app;
+    HandsetApplication handset{queue, ui, clock};
+    AppEnvironment& env = handset.environment();
 
 private:
     int commands_;

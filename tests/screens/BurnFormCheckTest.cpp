@@ -97,13 +97,7 @@ TEST(BurnFormValidation, Utf16CodeUnits) {
 // A burn screen on its own: no transport, only the recording interface.
 class BurnFormCheck : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Singleton::resetSharedInstance();
-        GlobalVariable::resetSharedInstance();
-        env.mainQueue = &queue;
-        env.ui = &ui;
-        makeScreen();
-    }
+    void SetUp() override { makeScreen(); }
     void makeScreen() {
         ui.clear();
         screen = AMBurningViewController::create(env);
@@ -114,11 +108,11 @@ protected:
     void type(const std::string& id, const std::string& text) {
         screen->view().userEditedText(id, text);
     }
-    void TearDown() override { Singleton::resetSharedInstance(); }
 
     AsioMainQueue queue;
     RecordingUserInterface ui{queue};
-    AppEnvironment env;
+    SystemClock clock;
+    AppEnvironment env{queue, ui, clock};
     std::shared_ptr<AMBurningViewController> screen;
 };
 

@@ -50,7 +50,7 @@ TEST_F(OtherFunctionScreen, QueriesShowTheirExactDialogs) {
     EXPECT_EQ(screen->view().rightBarButtonTitle, "Setting");
 
     // The MAC line comes from the identity store (learned at discovery); the reply has none.
-    EXPECT_EQ(GlobalVariable::sharedInstance().aM1Mac, (MacBytes{2, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(env.globalVariable.aM1Mac, (MacBytes{2, 0, 0, 0, 0, 1}));
     const ResultDialogView* info = query("AMInfoUIButton");
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(ui.overlays().back()->labelText(), "Getting basic info, waiting...");
@@ -91,7 +91,7 @@ TEST_F(OtherFunctionScreen, QueriesFollowTheChannelTypeOfThePort) {
     ASSERT_TRUE(waitForGELink(1));
     // AM 2 answers the NA with one KR only; its link then runs out and stays down.
     ASSERT_TRUE(waitForGELink(2));
-    ASSERT_TRUE(runUntil([] { return !Singleton::sharedInstance().isGE2; }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE2; }));
     for (int port : {1, 2}) {
         SCOPED_TRACE(port);
         if (port == 2)
@@ -159,7 +159,7 @@ TEST_F(OtherFunctionScreen, SetDefaultKeyClearsOnlyThatAMsGEFlag) {
     EXPECT_EQ(ui.visibleOverlay()->labelText(), "Setting default key, waiting...");
     // Checked the moment the result is handled, before the AM's next KR restores the link.
     ASSERT_TRUE(waitForAlert("Set Default Key Succeed"));
-    Singleton& s = Singleton::sharedInstance();
+    Singleton& s = env.singleton;
     EXPECT_EQ(lastAlert()->title(), "OK");
     EXPECT_FALSE(s.isGE2);
     EXPECT_TRUE(s.isGE1);
@@ -175,7 +175,7 @@ TEST_F(OtherFunctionScreen, FailedDefaultKeyChangesNoFlag) {
     ASSERT_TRUE(ui.press("AMDefEncUIButton"));
     ASSERT_TRUE(waitForAlert("Set Default Key Failure!"));
     EXPECT_EQ(lastAlert()->title(), "ERROR");
-    EXPECT_TRUE(Singleton::sharedInstance().isGE1);
+    EXPECT_TRUE(env.singleton.isGE1);
 }
 
 TEST_F(OtherFunctionScreen, RestoreFactoryAsksFirstAndSendsNothingOnNo) {
@@ -223,7 +223,7 @@ TEST_F(OtherFunctionScreen, OfflineAMIsRefusedBeforeSending) {
     ASSERT_TRUE(startApp());
     ASSERT_TRUE(openPort(2));
     // Flag the AM offline without the report that would leave the screen.
-    Singleton::sharedInstance().AM2 = kPortOffline;
+    env.singleton.AM2 = kPortOffline;
     const std::size_t from = receivedCount();
     ASSERT_TRUE(ui.press("AMElabelUIButton"));
     EXPECT_EQ(lastAlert()->title(), "错误");

@@ -19,45 +19,41 @@ Bytes emptyPage(std::uint8_t lastPageFlag) {
 class SelfCheckPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        Singleton::resetSharedInstance();
-        GlobalVariable::resetSharedInstance();
-        Singleton::sharedInstance().AM1 = kPortOnline;
-        Singleton::sharedInstance().isCheckCrc = true;
-        env.mainQueue = &queue;
-        env.ui = &ui;
+        env.singleton.AM1 = kPortOnline;
+        env.singleton.isCheckCrc = true;
         screen = AMOtherFunctionViewController::create(env);
         screen->setAMNumber(1);
         ui.navigation().setRootViewController(screen);
     }
-    void TearDown() override { Singleton::resetSharedInstance(); }
 
     AsioMainQueue queue;
     RecordingUserInterface ui{queue};
-    AppEnvironment env;
+    SystemClock clock;
+    AppEnvironment env{queue, ui, clock};
     std::shared_ptr<AMOtherFunctionViewController> screen;
 };
 
 TEST_F(SelfCheckPage, FlagNeitherLastNorMoreEndsWithTheTagAlert) {
     ASSERT_TRUE(ui.press("AMCheckUIButton"));
     ASSERT_NE(ui.visibleOverlay(), nullptr);
-    screen->handleResponseBodyGetCheckNode(emptyPage(2));
+    screen->handleResponseBodyGetCheckNode(emptyPage(2), true);
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
     ASSERT_EQ(ui.alerts().size(), 1u);
     EXPECT_EQ(ui.alerts()[0]->title(), "错误");
     EXPECT_EQ(ui.alerts()[0]->message(), "读AM自检结果的Tag错误!");
 
     // A page after the read-out ended neither asks for more nor opens the result.
-    screen->handleResponseBodyGetCheckNode(emptyPage(1));
+    screen->handleResponseBodyGetCheckNode(emptyPage(1), true);
     EXPECT_EQ(ui.stackKinds().size(), 1u);
     EXPECT_EQ(ui.alerts().size(), 1u);
 }
 
 TEST_F(SelfCheckPage, EmptyLastPageOpensAnEmptyResultAndStartsOverAtPageZero) {
     ASSERT_TRUE(ui.press("AMCheckUIButton"));
-    screen->handleResponseBodyGetCheckNode(emptyPage(0));
+    screen->handleResponseBodyGetCheckNode(emptyPage(0), true);
     EXPECT_EQ(screen->CHECKNODENUM, 1u);
     EXPECT_NE(ui.visibleOverlay(), nullptr);
-    screen->handleResponseBodyGetCheckNode(emptyPage(1));
+    screen->handleResponseBodyGetCheckNode(emptyPage(1), true);
     EXPECT_EQ(ui.stackKinds(), (std::vector<std::string>{"AMOtherFunctionViewController",
                                                          "AMCheckNodeViewController"}));
     EXPECT_EQ(ui.top()->view().text("checkNodeResultUITextView"), "");

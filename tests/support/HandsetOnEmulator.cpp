@@ -1,32 +1,18 @@
 #include "tests/support/HandsetOnEmulator.h"
 
-#include "link/Singleton.h"
-#include "protocol/GlobalVariable.h"
-
 namespace amfield::testing {
 
 void HandsetOnEmulator::SetUp() {
-    Singleton::resetSharedInstance();
-    GlobalVariable::resetSharedInstance();
     boxOptions.listenAddress = "127.0.0.1";
     boxOptions.port = 0;
     boxOptions.krIntervalSeconds = kKrSeconds;
-    env.mainQueue = &queue;
-    env.ui = &ui;
-    env.clock = &clock;
-    env.pollIntervalSeconds = kPollSeconds;
-    env.shortVersion = "1.0.0";
-    env.buildNumber = "1";
+    env.link.pollIntervalSeconds = kPollSeconds;
+    handset.delegate().launchBlockSeconds = 0;
 }
 
 void HandsetOnEmulator::TearDown() {
-    // The transport goes first, while the queue that its callbacks target still exists.
-    Singleton::resetSharedInstance();
-    queue.runFor(std::chrono::milliseconds(20));
-    // An answer still queued for the link-lost alert may have reconnected meanwhile.
-    Singleton::resetSharedInstance();
+    handset.shutdown();
     box.stop();
-    GlobalVariable::resetSharedInstance();
 }
 
 bool HandsetOnEmulator::startApp() {
@@ -37,10 +23,8 @@ bool HandsetOnEmulator::startApp() {
             return false;
         }
     }
-    env.boxOverride = BoxAddress{"127.0.0.1", box.listeningPort()};
-    app = std::make_unique<AppDelegate>(env);
-    app->launchBlockSeconds = 0;
-    app->applicationDidFinishLaunchingWithOptions();
+    env.link.boxOverride = BoxAddress{"127.0.0.1", box.listeningPort()};
+    handset.launch();
     return runUntil([this] {
         for (int port = 1; port <= 3; ++port) {
             if (box.isPlugged(port) &&
@@ -63,7 +47,7 @@ void HandsetOnEmulator::settle(double seconds) {
 }
 
 std::shared_ptr<AMStateInfoViewController> HandsetOnEmulator::root() const {
-    return app ? app->rootViewController() : nullptr;
+    return handset.root();
 }
 
 bool HandsetOnEmulator::openPort(int port) {
@@ -77,7 +61,7 @@ bool HandsetOnEmulator::openPort(int port) {
 }
 
 bool HandsetOnEmulator::waitForGELink(int port) {
-    return runUntil([port] { return *Singleton::sharedInstance().isGE(port); });
+    return runUntil([this, port] { return *env.singleton.isGE(port); });
 }
 
 std::shared_ptr<AlertView> HandsetOnEmulator::lastAlert() const {

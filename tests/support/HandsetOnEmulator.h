@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/common/HandsetApplication.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "link/Clock.h"
 #include "screens/AMStateInfoViewController.h"
-#include "screens/AppDelegate.h"
 #include "screens/AppEnvironment.h"
 #include "transport/AsioMainQueue.h"
 #include "ui/testing/RecordingUserInterface.h"
@@ -76,8 +76,9 @@ protected:
     AsioMainQueue queue;
     RecordingUserInterface ui{queue};
     SystemClock clock;
-    AppEnvironment env;
-    std::unique_ptr<AppDelegate> app;
+    HandsetApplication handset{queue, ui, clock};
+    // The handset's environment, to adjust before startApp() and to look into.
+    AppEnvironment& env = handset.environment();
 };
 
 }  // namespace amfield::testing

@@ -20,17 +20,18 @@ using amfield::testing::AMInfoFields;
 class FrameDescriberTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        GlobalVariable::resetSharedInstance();
-        auto& store = GlobalVariable::sharedInstance();
         store.caSeqNum1 = kInitialSequenceNumber;
         store.aM1Mac = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
         store.am1Id = 0x00000102;
         store.sAm1Id = 0x0003;
     }
+
+    GlobalVariable store;
+    MessageFormat format{store};
 };
 
 TEST_F(FrameDescriberTest, DescribesTheAMInfoRequestManagementFrame) {
-    const Bytes frame = *MessageFormat::encodeAMInfoPacket(1, 0);
+    const Bytes frame = *format.encodeAMInfoPacket(1, 0);
     const FrameReport report = describeFrame(frame);
     ASSERT_TRUE(report.ok) << report.text;
     EXPECT_EQ(report.text,
@@ -147,7 +148,7 @@ TEST_F(FrameDescriberTest, NamesDiscoveryKeepaliveAndOpticalRecords) {
 }
 
 TEST_F(FrameDescriberTest, SeveralFramesAndBadInput) {
-    const Bytes first = *MessageFormat::encodeAMInfoPacket(1, 1);
+    const Bytes first = *format.encodeAMInfoPacket(1, 1);
     const Bytes second = MessageFormat::encodeAMStatePacket();
     Bytes stream = first;
     appendBytes(stream, second);
@@ -192,7 +193,7 @@ TEST_F(FrameDescriberTest, SeveralFramesAndBadInput) {
 TEST_F(FrameDescriberTest, RandomAndCutFramesNeverCrash) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> byte(0, 255);
-    const Bytes good = *MessageFormat::encodeDevicenamePacket(u"AM", 1, 0);
+    const Bytes good = *format.encodeDevicenamePacket(u"AM", 1, 0);
     for (std::size_t n = 0; n <= good.size(); ++n) {
         const Bytes cut(good.begin(), good.begin() + n);
         for (const FrameReport& r : describeStream(cut))

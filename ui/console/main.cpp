@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/BurnerBoxEmulator.h"
+#include "apps/common/HandsetApplication.h"
 #include "link/Clock.h"
-#include "link/Singleton.h"
-#include "screens/AppDelegate.h"
-#include "screens/AppEnvironment.h"
 #include "transport/AsioMainQueue.h"
 #include "ui/console/ConsoleCommandInterpreter.h"
 #include "ui/console/ConsoleOptions.h"
@@ -43,40 +40,29 @@ int main(int argc, char** argv) {
     // A reader that goes away must not kill the program in the middle of a write.
     std::signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<emulator::BurnerBoxEmulator> demo;
-    std::optional<BoxAddress> box = options.box;
-    if (options.demo) {
-        demo = std::make_unique<emulator::BurnerBoxEmulator>();
-        emulator::BurnerBoxEmulator::Options demoOptions;
-        demoOptions.listenAddress = "127.0.0.1";
-        demoOptions.port = 0;
-        auto started = demo->start(demoOptions);
-        if (!started) {
-            std::cerr << "amfield-cli: the demo burner box did not start: "
-                      << started.failure().message << "\n";
-            return 1;
-        }
-        box = BoxAddress{"127.0.0.1", started.value()};
-    }
-
     int status = 0;
     {
         AsioMainQueue queue;
         SystemClock clock;
-        AppEnvironment env;
         ConsoleUserInterface ui(queue, std::cout);
-        env.mainQueue = &queue;
-        env.ui = &ui;
-        env.clock = &clock;
-        env.boxOverride = box;
-        env.gatewayLookup = [&ui] {
+        HandsetApplication handset(queue, ui, clock);
+        AppEnvironment& env = handset.environment();
+        if (options.demo) {
+            auto started = handset.startDemoBox();
+            if (!started) {
+                std::cerr << "amfield-cli: the demo burner box did not start: "
+                          << started.failure().message << "\n";
+                return 1;
+            }
+        } else if (options.box) {
+            env.link.boxOverride = options.box;
+        }
+        env.link.gatewayLookup = [&ui] {
             auto gateway = systemGatewayLookup();
             ui.print(gateway ? "box: default gateway " + *gateway + ":2222"
                              : std::string("box: no default gateway on the Wi-Fi interface"));
             return gateway;
         };
-        env.shortVersion = AMFIELD_VERSION;
-        env.buildNumber = AMFIELD_BUILD_NUMBER;
 
         ConsoleCommandInterpreter interpreter(queue, ui, [&queue] { queue.stop(); });
         interpreter.echo = !::isatty(STDIN_FILENO);
@@ -85,24 +71,21 @@ int main(int argc, char** argv) {
             [&interpreter](std::string line) { interpreter.lineReceived(line); },
             [&interpreter] { interpreter.endOfInput(); });
 
-        ui.print(std::string("start: amfield-cli ") + AMFIELD_VERSION + " build " +
-                 AMFIELD_BUILD_NUMBER + " (help lists the commands)");
-        if (demo)
-            ui.print("box: " + describe(*box) + " (demo burner box, AMs on PORT1, PORT2, PORT3)");
-        else if (box)
-            ui.print("box: " + describe(*box));
+        ui.print("start: amfield-cli " + HandsetApplication::versionText() +
+                 " (help lists the commands)");
+        if (handset.demoBox())
+            ui.print("box: " + describe(*env.link.boxOverride) +
+                     " (demo burner box, AMs on PORT1, PORT2, PORT3)");
+        else if (env.link.boxOverride)
+            ui.print("box: " + describe(*env.link.boxOverride));
 
-        AppDelegate app(env);
-        app.applicationDidFinishLaunchingWithOptions();
+        handset.launch();
         queue.run();
 
         reader.stop();
         status = interpreter.exitStatus();
-        // The link state is process-wide: its timers and transport go before the queue does.
-        Singleton::resetSharedInstance();
+        handset.shutdown();
     }
-    if (demo)
-        demo->stop();
     std::cout.flush();
     return status;
 }

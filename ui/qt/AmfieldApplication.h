@@ -1,30 +1,26 @@
-// The handset application put together: the main queue on the Qt event loop, the window with the
-// interface operations, the environment the screens are given, the application delegate and,
-// with --demo, the burner-box emulator in-process. Used by main() and by the front-end tests.
-// GUI thread only; create after the QApplication.
+// The Qt front end of the handset: the main queue on the Qt event loop, the window with the
+// interface operations, and the handset itself (HandsetApplication: environment, delegate, demo
+// box, ordered shutdown). Used by main() and by the front-end tests. GUI thread only; create after
+// the QApplication.
 #pragma once
 
 #include <QString>
 #include <memory>
 
+#include "apps/common/HandsetApplication.h"
 #include "link/Clock.h"
-#include "screens/AppDelegate.h"
-#include "screens/AppEnvironment.h"
 #include "ui/qt/LaunchOptions.h"
 #include "ui/qt/QtMainQueue.h"
 #include "ui/qt/QtUserInterface.h"
 
 namespace amfield {
-namespace emulator {
-class BurnerBoxEmulator;
-}
 
 class AppWindow;
 
 class AmfieldApplication {
 public:
     explicit AmfieldApplication(LaunchOptions options);
-    // Cuts the link (timers, transport) before the screens, the emulator and the queue go.
+    // The handset shuts down (link, screens, demo box) before the window and the queue go.
     ~AmfieldApplication();
     AmfieldApplication(const AmfieldApplication&) = delete;
     AmfieldApplication& operator=(const AmfieldApplication&) = delete;
@@ -42,10 +38,10 @@ public:
     QtMainQueue& mainQueue() { return queue_; }
     QtUserInterface& ui() { return *ui_; }
     AppWindow& window();
-    AppEnvironment& environment() { return env_; }
-    AppDelegate& delegate() { return *delegate_; }
+    AppEnvironment& environment() { return handset_->environment(); }
+    AppDelegate& delegate() { return handset_->delegate(); }
     // The in-process burner box of --demo; nullptr otherwise.
-    emulator::BurnerBoxEmulator* emulator() { return emulator_.get(); }
+    emulator::BurnerBoxEmulator* emulator() { return handset_->demoBox(); }
 
 private:
     void blockWithSplash(double seconds);
@@ -53,10 +49,8 @@ private:
     LaunchOptions options_;
     QtMainQueue queue_;
     SystemClock clock_;
-    std::unique_ptr<emulator::BurnerBoxEmulator> emulator_;
     std::unique_ptr<QtUserInterface> ui_;
-    AppEnvironment env_;
-    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<HandsetApplication> handset_;
 };
 
 }  // namespace amfield

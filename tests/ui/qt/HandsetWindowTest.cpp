@@ -31,8 +31,6 @@ const QString kLinkFailure = QStringLiteral("无法连接烧录器，请检查�
 class HandsetWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Singleton::resetSharedInstance();
-        GlobalVariable::resetSharedInstance();
         Theme::resetTextSize();
         LaunchOptions options;
         options.demo = true;

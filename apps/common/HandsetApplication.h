@@ -1,0 +1,58 @@
+// The handset put together once, for every front end and the tests: the environment the screens
+// are given (link state, identity store, the link's owner), the application delegate, the
+// in-process demo box of --demo, and the shutdown in the one order that is safe: the link first
+// (timers, transport), then the screens, then the demo box. The front end supplies the main
+// queue, the interface operations and the clock, all of which outlive this object.
+// Main queue only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "emulator/BurnerBoxEmulator.h"
+#include "protocol/Result.h"
+#include "screens/AMStateInfoViewController.h"
+#include "screens/AppDelegate.h"
+#include "screens/AppEnvironment.h"
+
+namespace amfield {
+
+class HandsetApplication {
+public:
+    // The environment is ready to be adjusted (settings, time limits) until launch().
+    HandsetApplication(MainQueue& queue, UserInterface& ui, const Clock& clock);
+    ~HandsetApplication();
+    HandsetApplication(const HandsetApplication&) = delete;
+    HandsetApplication& operator=(const HandsetApplication&) = delete;
+
+    AppEnvironment& environment() { return *env_; }
+    AppDelegate& delegate() { return delegate_; }
+    // The AM state screen, once launched.
+    std::shared_ptr<AMStateInfoViewController> root() const {
+        return delegate_.rootViewController();
+    }
+
+    // Starts a burner box with three AMs on a free port of `options.listenAddress` and points the
+    // link at it. The port, or why it could not listen.
+    Result<std::uint16_t> startDemoBox(emulator::EmulatorOptions options = {});
+    emulator::BurnerBoxEmulator* demoBox() { return demoBox_.get(); }
+
+    // application:didFinishLaunchingWithOptions: the launch block, then the AM state screen,
+    // which connects.
+    void launch();
+
+    // The link, the screens, then the demo box. Idempotent; the destructor runs it.
+    void shutdown();
+
+    // "1.0.0 build 1".
+    static std::string versionText();
+
+private:
+    std::unique_ptr<AppEnvironment> env_;
+    AppDelegate delegate_;
+    std::unique_ptr<emulator::BurnerBoxEmulator> demoBox_;
+    UserInterface& ui_;
+};
+
+}  // namespace amfield

@@ -1,0 +1,99 @@
+#include "screens/AMServiceScreen.h"
+
+#include "screens/SettingTableViewController.h"
+
+namespace amfield {
+
+namespace {
+constexpr const char* kErrorTitle = "错误";
+}
+
+void AMServiceScreen::doSetting() {
+    ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
+}
+
+std::optional<std::string> AMServiceScreen::unreachableMessage() {
+    if (port() == 0)
+        return std::string("PORT错误");
+    if (!singleton().isOnline(port()))
+        return offlineMessage();
+    return std::nullopt;
+}
+
+ProgressOverlay& AMServiceScreen::showProgress(const std::string& text) {
+    if (HUD)
+        HUD->hide(true);
+    HUD = ui().showHUDAddedToNavigationView(true);
+    HUD->setDimBackground(true);
+    HUD->setLabelText(text);
+    HUD->setDelegate(weakSelf<AMServiceScreen>());
+    return *HUD;
+}
+
+void AMServiceScreen::hideProgress() {
+    requestTimeout_.cancel();
+    if (HUD)
+        HUD->hide(true);
+}
+
+void AMServiceScreen::showError(const std::string& message) {
+    UtilWB::showAlertWithTitle(ui(), kErrorTitle, message);
+}
+
+void AMServiceScreen::startRequestTimeout() {
+    auto self = weakSelf<AMServiceScreen>();
+    requestTimeout_.start(env_.mainQueue(), env_.requestTimeoutSeconds, [self] {
+        if (auto screen = self.lock())
+            screen->requestTimedOut();
+    });
+}
+
+void AMServiceScreen::requestTimedOut() {
+    operationAbandoned();
+    hideProgress();
+    UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
+}
+
+void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
+    if (&hud == HUD.get())
+        HUD.reset();
+}
+
+void AMServiceScreen::handleBoxConnectFailure() {
+    operationAbandoned();
+    hideProgress();
+    boxConnectFailureAlert_ =
+        std::make_shared<AlertView>(kErrorTitle, "无法连接烧录器，请检查您的网络设置！",
+                                    weakSelf<AMServiceScreen>(), "重新连接烧录器");
+    ui().showAlert(boxConnectFailureAlert_);
+    isUIAlertViewBoxConnectFailure = true;
+}
+
+void AMServiceScreen::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (&alert != boxConnectFailureAlert_.get()) {
+        alertAnswered(alert, index);
+        return;
+    }
+    boxConnectFailureAlert_.reset();
+    if (index == 0 && isUIAlertViewBoxConnectFailure) {
+        isUIAlertViewBoxConnectFailure = false;
+        singleton().isNetworkOffFromInfoOrBurn = true;
+        returnToRoot();
+    }
+}
+
+void AMServiceScreen::retrieveAMStateInfo() {
+    const std::uint8_t* state = singleton().AM(port());
+    if (state && *state == kPortOffline)
+        returnToRoot();
+    view().setNeedsDisplay();
+}
+
+void AMServiceScreen::returnToRoot() {
+    // The overlay covers the whole navigation view: it must not outlive this screen.
+    operationAbandoned();
+    hideProgress();
+    ui().navigation().popToRootViewControllerAnimated(true);
+}
+
+}  // namespace amfield

@@ -1,0 +1,74 @@
+// What the two per-AM service screens (other functions, burn) share: the AM they work on, the
+// progress overlay of a request with its time limit, the link-failure alert and its answer,
+// leaving for the AM state screen when the AM goes offline, and the checks of the AM's port
+// before a request. Main queue only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "screens/DelegateScreen.h"
+#include "screens/RequestTimeout.h"
+#include "ui/Overlays.h"
+
+namespace amfield {
+
+class AMServiceScreen : public DelegateScreen,
+                        public AlertViewDelegate,
+                        public ProgressOverlayDelegate {
+public:
+    AMServiceScreen(std::string kind, AppEnvironment& env) : DelegateScreen(std::move(kind), env) {}
+
+    void setAMTitle(std::string title) { AMTitle = std::move(title); }
+    void setAMNumber(std::uint32_t number) { AMNumber = number; }
+
+    std::uint32_t AMNumber = 0;
+    std::string AMTitle;
+    std::shared_ptr<ProgressOverlay> HUD;
+    bool isUIAlertViewBoxConnectFailure = false;
+
+    void rightBarButtonPressed() override { doSetting(); }
+    void doSetting();
+
+    // The link broke: the overlay goes, the alert whose button returns to the AM state screen.
+    void handleBoxConnectFailure();
+    void linkDidFail(const std::optional<TcpError>&) override { handleBoxConnectFailure(); }
+    // After every AM state report: leaves for the AM state screen when this AM went offline.
+    void retrieveAMStateInfo() override;
+    void alertViewClickedButtonAtIndex(AlertView& alert, int index) override;
+    void hudWasHidden(ProgressOverlay& hud) override;
+
+protected:
+    // The AM number as a port 1..3, or 0.
+    int port() const { return AMNumber >= 1 && AMNumber <= 3 ? static_cast<int>(AMNumber) : 0; }
+    int channelType() { return singleton().channelType(port()); }
+    // Why no request can go to the AM now: "PORT错误" for a number outside 1..3, "AMn已断开!" when
+    // the AM is offline; nothing when it can.
+    std::optional<std::string> unreachableMessage();
+    std::string offlineMessage() const { return "AM" + std::to_string(AMNumber) + "已断开!"; }
+
+    // A new overlay over the whole navigation view, replacing the last one.
+    ProgressOverlay& showProgress(const std::string& text);
+    // Lifts the overlay and ends the wait for a reply.
+    void hideProgress();
+    // (Re)starts the time limit of the reply awaited; requestTimedOut() when it runs out.
+    void startRequestTimeout();
+    void cancelRequestTimeout() { requestTimeout_.cancel(); }
+    void showError(const std::string& message);
+
+    // The operation in progress ends without its reply (time limit, link loss, leaving).
+    virtual void operationAbandoned() {}
+    // An alert of the screen's own was answered (not the link-failure alert).
+    virtual void alertAnswered(AlertView& alert, int index) {}
+
+private:
+    void requestTimedOut();
+    void returnToRoot();
+
+    RequestTimeout requestTimeout_;
+    std::shared_ptr<AlertView> boxConnectFailureAlert_;
+};
+
+}  // namespace amfield

@@ -71,28 +71,32 @@ void AMBurningViewController::viewDidLoad() {
     struct Field {
         const char* id;
         const char* caption;
+        const char* alias;
     };
-    constexpr Field kNumberFields[] = {{kIpField, "IP Address"},
-                                       {kTpid1Field, "TPID1"},
-                                       {kTpid2Field, "TPID2"},
-                                       {kPevlanField, "Pevlan"},
-                                       {kCevlanField, "Cevlan"}};
+    constexpr Field kNumberFields[] = {{kIpField, "IP Address", "ip"},
+                                       {kTpid1Field, "TPID1", "tpid1"},
+                                       {kTpid2Field, "TPID2", "tpid2"},
+                                       {kPevlanField, "Pevlan", "pevlan"},
+                                       {kCevlanField, "Cevlan", "cevlan"}};
     for (const Field& f : kNumberFields) {
         Element field = makeElement(f.id, ElementKind::TextField);
         field.inputHint = InputHint::NumbersAndPunctuation;
         field.placeholder = f.caption;
+        field.alias = f.alias;
         v.add(field);
     }
-    constexpr Field kNameFields[] = {{kDevNameField, "Device Name"}, {kPortNameField, "Port Name"}};
+    constexpr Field kNameFields[] = {{kDevNameField, "Device Name", "devname"},
+                                     {kPortNameField, "Port Name", "portname"}};
     for (const Field& f : kNameFields) {
         Element area = makeElement(f.id, ElementKind::TextArea);
         area.borderColour = Rgb{215, 215, 215};
         area.borderWidth = 0.6;
         area.cornerRadius = 6;
         area.placeholder = f.caption;
+        area.alias = f.alias;
         v.add(area);
     }
-    v.add(makeElement("burningButton", ElementKind::Button, "Burn"));
+    v.add(makeElement("burningButton", ElementKind::Button, "Burn")).role = ElementRole::Primary;
 }
 
 void AMBurningViewController::viewWillAppear(bool) {

@@ -11,6 +11,7 @@ namespace {
 struct ButtonLayout {
     const char* id;
     const char* title;
+    ElementRole role = ElementRole::Default;
 };
 
 // Outlet names and the titles the operator reads. The MAC button reads the basic information,
@@ -22,10 +23,10 @@ constexpr ButtonLayout kButtons[] = {
     {"AMElabelUIButton", "Electronic Label"},
     {"AMCheckUIButton", "Self Check"},
     {"AMDefEncUIButton", "Set Default Key"},
-    {"AMDefaultUIButton", "Restore Factory"},
+    {"AMDefaultUIButton", "Restore Factory", ElementRole::Destructive},
     {"lightVersionButton", "Optical Module Info"},
     {"lightWarningButton", "Optical Module Alarms"},
-    {"burningButton", "Burn"},
+    {"burningButton", "Burn", ElementRole::Primary},
 };
 
 }  // namespace
@@ -47,9 +48,8 @@ void AMOtherFunctionViewController::viewDidLoad() {
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
-    for (const ButtonLayout& b : kButtons) {
-        v.add(makeElement(b.id, ElementKind::Button, b.title));
-    }
+    for (const ButtonLayout& b : kButtons)
+        v.add(makeElement(b.id, ElementKind::Button, b.title)).role = b.role;
     v.setEnabled("lightWarningButton", false);
 }
 

@@ -22,6 +22,9 @@ void AMStateInfoViewController::startUpConnection() {
 
 void AMStateInfoViewController::socketConnectHost() {
     becomeReplyHandler();
+    // A new connection: nothing is known of the ports until its first report.
+    reported_ = false;
+    showCaptions();
     if (!link().socketConnectHost())
         handleBoxConnectFailure();
 }
@@ -46,12 +49,17 @@ void AMStateInfoViewController::viewDidLoad() {
     v.setTitle("AM State");
     v.rightBarButtonTitle = "Setting";
     v.backgroundImage = "bg.png";
+    v.heading = "Burner box ports";
+    v.hint = "Tap a port whose AM is online to service it.";
     for (int port = 1; port <= 3; ++port) {
         Element button;
         button.id = buttonId(port);
         button.kind = ElementKind::Button;
         button.text = "PORT" + std::to_string(port);
         button.enabled = false;
+        button.role = ElementRole::PortCard;
+        button.badge = std::to_string(port);
+        button.caption = portCaption(port);
         v.add(button);
     }
 }
@@ -59,6 +67,9 @@ void AMStateInfoViewController::viewDidLoad() {
 void AMStateInfoViewController::viewWillAppear(bool) {
     updateFonts();
     becomeReplyHandler();
+    // Reports that came while another screen was in front: show what is held now.
+    if (reported_)
+        retrieveAMStateInfo();
     Singleton& s = singleton();
     if (s.isNetworkOffFromInfoOrBurn) {
         s.isNetworkOffFromInfoOrBurn = false;
@@ -90,7 +101,22 @@ std::string* AMStateInfoViewController::title(int port) {
     }
 }
 
+std::string AMStateInfoViewController::portCaption(int port) {
+    if (!reported_)
+        return "SEARCHING…";
+    if (!singleton().isOnline(port))
+        return "NO AM";
+    return *singleton().isAMEsn(port) ? "AM ONLINE" : "READING ESN…";
+}
+
+void AMStateInfoViewController::showCaptions() {
+    for (int port = 1; port <= 3; ++port)
+        view().setCaption(buttonId(port), portCaption(port));
+}
+
 void AMStateInfoViewController::retrieveAMStateInfo() {
+    reported_ = true;
+    showCaptions();
     Singleton& s = singleton();
     GlobalVariable& g = globalVariable();
     ScreenModel& v = view();

@@ -47,11 +47,17 @@ public:
     std::string AM1Title, AM2Title, AM3Title;
 
     static std::string buttonId(int port) { return "am" + std::to_string(port) + "Button"; }
+    // The state line of a port's card, from what this screen knows: "SEARCHING…" until the
+    // first report of the connection, then "NO AM", "READING ESN…" or "AM ONLINE".
+    std::string portCaption(int port);
 
 private:
+    void showCaptions();
     void startUpConnection();
     void queryAM(int port);
     std::string* title(int port);
+
+    bool reported_ = false;  // a report of the current connection has been shown
 };
 
 }  // namespace amfield

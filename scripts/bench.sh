@@ -150,7 +150,7 @@ DIR/bench/transport/transport_idle_cpu 10
 DIR/bench/roundtrip/roundtrip_bench --queries 1000 --burns 1000
 scripts/idle_cost.sh DIR 60 5
 scripts/boxsim_capacity.sh DIR 60 100
-DIR/bench/system/startup_probe --runs 5 -- DIR/ui/console/amfield-cli --box '127.0.0.1:{PORT}'
+DIR/bench/system/startup_probe --runs 5 -- DIR/apps/console/amfield-cli --box '127.0.0.1:{PORT}'
 \`\`\`
 EOF
 } >"$output"

@@ -16,7 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/proc_sample.sh"
 
 boxsim=$build/emulator/amfield-boxsim
-cli=$build/ui/console/amfield-cli
+cli=$build/apps/console/amfield-cli
 for binary in "$boxsim" "$cli"; do
     [ -x "$binary" ] || { echo "missing $binary" >&2; exit 1; }
 done

@@ -17,8 +17,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/proc_sample.sh"
 
 boxsim=$build/emulator/amfield-boxsim
-cli=$build/ui/console/amfield-cli
-gui=$build/ui/qt/amfield
+cli=$build/apps/console/amfield-cli
+gui=$build/apps/qt/amfield
 probe=$build/bench/system/startup_probe
 for binary in "$boxsim" "$cli" "$gui" "$probe"; do
     [ -x "$binary" ] || { echo "missing $binary" >&2; exit 1; }

@@ -10,8 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if [ $# -eq 0 ]; then set -- --demo; fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
     cmake --build "$build" --target amfield
-    exec "$build/ui/qt/amfield" "$@"
+    exec "$build/apps/qt/amfield" "$@"
 fi
 echo "amfield: no display here; starting the terminal front end (type help)" >&2
 cmake --build "$build" --target amfield-cli
-exec "$build/ui/console/amfield-cli" "$@"
+exec "$build/apps/console/amfield-cli" "$@"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Refreshes docs/screenshots/: builds amfield, runs it offscreen against its in-process burner
-# box (--demo) and lets it visit every screen, saving one PNG per screen. Run it whenever the look
+# Refreshes docs/screenshots/: builds amfield-screenshots, which runs the handset offscreen against
+# its in-process burner box and visits every screen, saving one PNG per screen. Run it whenever the look
 # changes and commit the PNGs.
 #   scripts/screenshots.sh [BUILD_DIR]      (default: build-screenshots)
 set -euo pipefail
@@ -14,13 +14,13 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     command -v ninja >/dev/null && generator=(-G Ninja)
     cmake -S "$root" -B "$build" "${generator[@]}" -DAMFIELD_BUILD_QT=ON >/dev/null
 fi
-cmake --build "$build" --target amfield -j "$(nproc)"
+cmake --build "$build" --target amfield-screenshots -j "$(nproc)"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 # Twice the handset's pixel density, so that the pictures stay sharp on a high-density display.
 QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="${AMFIELD_SCREENSHOT_SCALE:-2}" \
-    timeout 180 "$build/ui/qt/amfield" --demo --screenshot-dir "$tmp"
+    timeout 180 "$build/apps/qt/amfield-screenshots" "$tmp"
 
 mkdir -p "$out"
 rm -f "$out"/*.png

@@ -18,9 +18,15 @@ public:
     virtual void hudWasHidden(ProgressOverlay& hud) = 0;
 };
 
-// Covers the whole navigation view, dims it and takes every touch while shown.
+class ViewController;
+
+// Covers the view it was added to (one screen's view, or the whole navigation view with its bar),
+// dims it and takes every touch there while shown.
 class ProgressOverlay {
 public:
+    // `over` is the screen whose view it covers; empty for the whole navigation view.
+    explicit ProgressOverlay(std::weak_ptr<ViewController> over = {}) : over_(std::move(over)) {}
+
     enum class Mode { Indeterminate = 0, DeterminateHorizontalBar = 2 };
 
     Mode mode() const { return mode_; }
@@ -28,6 +34,10 @@ public:
     float progress() const { return progress_; }
     bool dimBackground() const { return dimBackground_; }
     bool isHidden() const { return hidden_; }
+    // The navigation bar (back, "Setting") is covered too.
+    bool coversNavigation() const { return !scoped_; }
+    // The screen whose view it covers, or nullptr (the whole navigation view, or a screen gone).
+    std::shared_ptr<ViewController> coveredScreen() const { return over_.lock(); }
 
     void setMode(Mode mode);
     void setLabelText(std::string text);
@@ -46,6 +56,8 @@ public:
     void didHide();
 
 private:
+    std::weak_ptr<ViewController> over_;
+    bool scoped_ = !over_.expired();
     Mode mode_ = Mode::Indeterminate;
     std::string labelText_;
     float progress_ = 0;

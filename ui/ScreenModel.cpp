@@ -43,6 +43,13 @@ void ScreenModel::setEnabled(const std::string& id, bool enabled) {
     }
 }
 
+void ScreenModel::setCaption(const std::string& id, const std::string& caption) {
+    if (Element* e = find(id); e && e->caption != caption) {
+        e->caption = caption;
+        changed(id);
+    }
+}
+
 bool ScreenModel::isEnabled(const std::string& id) const {
     const Element* e = find(id);
     return e && e->enabled;

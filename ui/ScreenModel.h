@@ -22,6 +22,10 @@ enum class ElementKind {
 
 enum class InputHint { Default, NumbersAndPunctuation };
 
+// What an element is for, so that every front end can draw it fittingly without knowing the
+// screen: the screen's main action, an action that cannot be undone, or a port of the box.
+enum class ElementRole { Default, Primary, Destructive, PortCard };
+
 struct Rgb {
     int red = 0, green = 0, blue = 0;  // 0..255
     bool operator==(const Rgb&) const = default;
@@ -39,6 +43,10 @@ struct Element {
     double borderWidth = 0;
     double cornerRadius = 0;
     std::string placeholder;  // a short caption the front end may show beside a field
+    ElementRole role = ElementRole::Default;
+    std::string alias;    // a short name an operator may type for a field ("ip", "devname")
+    std::string badge;    // a port card's port number
+    std::string caption;  // a port card's state line ("AM ONLINE", "searching…")
 };
 
 class ScreenModel {
@@ -46,6 +54,9 @@ public:
     std::string title;
     std::optional<std::string> rightBarButtonTitle;
     std::string backgroundImage;
+    // A heading and a line of guidance that a front end with room may show above the elements.
+    std::string heading;
+    std::string hint;
 
     Element& add(Element element);
     Element* find(const std::string& id);
@@ -56,6 +67,7 @@ public:
     void setText(const std::string& id, const std::string& text);
     std::string text(const std::string& id) const;
     void setEnabled(const std::string& id, bool enabled);
+    void setCaption(const std::string& id, const std::string& caption);
     bool isEnabled(const std::string& id) const;
     void setBodyFont(const std::vector<std::string>& ids);
     // becomeFirstResponder: moves the keyboard focus to the element.

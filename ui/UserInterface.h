@@ -1,6 +1,6 @@
-// The interface operations the screen logic drives. A front end (Qt, console, or the recording
-// implementation of the tests) implements them. Every call returns at once; answers arrive later
-// on the main queue through the delegates of the objects passed.
+// The interface operations the screen logic drives, implemented once by the presentation model
+// that every front end (Qt, console, the tests' recording one) draws. Every call returns at once;
+// answers arrive later on the main queue through the delegates of the objects passed.
 #pragma once
 
 #include <memory>
@@ -22,8 +22,12 @@ public:
     }
     // An alert whose button presses go to its delegate.
     virtual void showAlert(std::shared_ptr<AlertView> alert) = 0;
-    // Creates a progress overlay over the whole navigation view and shows it.
+    // Creates a progress overlay over the whole navigation view (the bar included) and shows it.
     virtual std::shared_ptr<ProgressOverlay> showHUDAddedToNavigationView(bool animated) = 0;
+    // Creates a progress overlay over one screen's view only and shows it; it goes when the
+    // screen leaves the navigation stack.
+    virtual std::shared_ptr<ProgressOverlay> showHUDAddedToView(ViewController& screen,
+                                                                bool animated) = 0;
     // Presents the dialog modally; its "OK" closes it.
     virtual void showResultDialog(std::shared_ptr<ResultDialogView> dialog) = 0;
 

@@ -41,8 +41,8 @@
 #include "screens/AMOtherFunctionViewController.h"
 #include "screens/AMStateInfoViewController.h"
 #include "screens/AppEnvironment.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
-#include "ui/testing/RecordingUserInterface.h"
 
 namespace amfield::bench {
 namespace {

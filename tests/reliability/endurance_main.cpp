@@ -28,8 +28,8 @@
 #include "screens/AMBurningViewController.h"
 #include "screens/AMStateInfoViewController.h"
 #include "tests/reliability/ResourceGauge.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
-#include "ui/testing/RecordingUserInterface.h"
 
 using namespace amfield;
 using namespace amfield::testing;

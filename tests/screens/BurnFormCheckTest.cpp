@@ -8,8 +8,8 @@
 #include "protocol/GlobalVariable.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/BurnFormValidation.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
-#include "ui/testing/RecordingUserInterface.h"
 
 namespace amfield {
 namespace {

@@ -103,6 +103,7 @@ TEST_F(BurnScreen, BurnsAndVerifiesOverEitherChannelType) {
     for (const Row row :
          {Row{1, emulator::kChannelManagement}, Row{2, emulator::kChannelBoxMessage}}) {
         SCOPED_TRACE(row.port);
+        closeModals();
         ui.navigation().popToRootViewControllerAnimated(false);
         ui.clear();
         auto screen = openBurnScreen(row.port);
@@ -216,6 +217,7 @@ TEST_F(BurnScreen, FailedItemShowsItsMessageAndNeverCompletes) {
         SCOPED_TRACE(row.message);
         box.clearFaults();
         box.setReplyFault(row.replyCode, row.fault);
+        closeModals();
         ui.clear();
         const std::size_t from = receivedCount();
         ASSERT_TRUE(ui.press("burningButton"));

@@ -22,10 +22,11 @@ protected:
             n += f.kind == kind;
         return n;
     }
-    // Presses a button of the other-functions screen and waits for the next result dialog.
+    // Presses a button of the other-functions screen, waits for the next result dialog and
+    // closes it, as the operator does after reading it.
     const ResultDialogView* query(const std::string& buttonId) {
         const std::size_t before = ui.dialogs().size();
-        if (!ui.press(buttonId) || !waitForDialog(before + 1))
+        if (!ui.press(buttonId) || !waitForDialog(before + 1) || !ui.closeDialog())
             return nullptr;
         return ui.dialogs().back().get();
     }

@@ -5,8 +5,8 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "screens/AMOtherFunctionViewController.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
-#include "ui/testing/RecordingUserInterface.h"
 
 namespace amfield {
 namespace {

@@ -64,6 +64,11 @@ bool HandsetOnEmulator::waitForGELink(int port) {
     return runUntil([this, port] { return *env.singleton.isGE(port); });
 }
 
+void HandsetOnEmulator::closeModals() {
+    while (ui.answerAlert(0) || ui.closeDialog()) {
+    }
+}
+
 std::shared_ptr<AlertView> HandsetOnEmulator::lastAlert() const {
     return ui.alerts().empty() ? nullptr : ui.alerts().back();
 }

@@ -17,8 +17,8 @@
 #include "link/Clock.h"
 #include "screens/AMStateInfoViewController.h"
 #include "screens/AppEnvironment.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
-#include "ui/testing/RecordingUserInterface.h"
 
 namespace amfield::testing {
 
@@ -59,6 +59,10 @@ protected:
     bool openPort(int port);
     // Waits until the port's requests go as management packets (its GE link is up).
     bool waitForGELink(int port);
+
+    // Closes whatever alerts and result dialogs are open, as an operator who has read them
+    // (an alert's button 0); their answers reach the screens with the next queue run.
+    void closeModals();
 
     // Alerts: the last one shown, and waiting for a given message.
     std::shared_ptr<AlertView> lastAlert() const;

@@ -10,9 +10,9 @@
 
 #include "apps/common/HandsetApplication.h"
 #include "tests/support/BoxFrames.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedPeer.h"
 #include "transport/AsioMainQueue.h"
-#include "ui/testing/RecordingUserInterface.h"
 
 namespace amfield::testing {
 

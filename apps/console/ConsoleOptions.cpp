@@ -1,0 +1,51 @@
+#include "apps/console/ConsoleOptions.h"
+
+namespace amfield {
+
+ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arguments) {
+    ConsoleOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--demo") {
+            options.demo = true;
+        } else if (a == "--box" || a.rfind("--box=", 0) == 0) {
+            std::string value;
+            if (a == "--box") {
+                if (i + 1 >= arguments.size())
+                    return {std::nullopt, "--box needs HOST[:PORT]"};
+                value = arguments[++i];
+            } else {
+                value = a.substr(6);
+            }
+            options.box = parseBoxAddress(value);
+            if (!options.box)
+                return {std::nullopt, "--box: not HOST, HOST:PORT or [IPV6]:PORT: " + value};
+        } else {
+            return {std::nullopt, "unknown option: " + a};
+        }
+    }
+    if (options.demo && options.box)
+        return {std::nullopt, "--demo and --box exclude each other"};
+    return {options, {}};
+}
+
+std::string ConsoleOptions::usage() {
+    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--help]\n"
+           "\n"
+           "The AM field tool in a terminal. Commands are read line by line from standard input\n"
+           "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
+           "stable prefix (screen:, nav:, button:, alert:, overlay:, progress:, hidden, dialog:).\n"
+           "\n"
+           "  --demo             start an emulated burner box with three AMs in this process\n"
+           "                     (on a free loopback port) and connect to it\n"
+           "  --box HOST[:PORT]  connect to this burner box (port 2222 when not given)\n"
+           "  --help             this text\n"
+           "\n"
+           "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
+           "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"
+           "Exit status: 0, 1 when a wait command timed out, 2 for bad options.\n";
+}
+
+}  // namespace amfield

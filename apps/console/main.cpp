@@ -1,0 +1,91 @@
+// amfield-cli: the operator screens in a terminal, driven line by line from standard input.
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/common/HandsetApplication.h"
+#include "apps/console/ConsoleCommandInterpreter.h"
+#include "apps/console/ConsoleOptions.h"
+#include "apps/console/ConsoleUserInterface.h"
+#include "apps/console/StdinLineReader.h"
+#include "link/Clock.h"
+#include "transport/AsioMainQueue.h"
+
+using namespace amfield;
+
+namespace {
+
+std::string describe(const BoxAddress& box) {
+    const bool ipv6 = box.host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + box.host + "]" : box.host) + ":" + std::to_string(box.port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) {
+        std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();
+        return 2;
+    }
+    const ConsoleOptions& options = *parsed.options;
+    if (options.help) {
+        std::cout << ConsoleOptions::usage();
+        return 0;
+    }
+    // A reader that goes away must not kill the program in the middle of a write.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int status = 0;
+    {
+        AsioMainQueue queue;
+        SystemClock clock;
+        ConsoleUserInterface ui(queue, std::cout);
+        HandsetApplication handset(queue, ui, clock);
+        AppEnvironment& env = handset.environment();
+        if (options.demo) {
+            auto started = handset.startDemoBox();
+            if (!started) {
+                std::cerr << "amfield-cli: the demo burner box did not start: "
+                          << started.failure().message << "\n";
+                return 1;
+            }
+        } else if (options.box) {
+            env.link.boxOverride = options.box;
+        }
+        env.link.gatewayLookup = [&ui] {
+            auto gateway = systemGatewayLookup();
+            ui.print(gateway ? "box: default gateway " + *gateway + ":2222"
+                             : std::string("box: no default gateway on the Wi-Fi interface"));
+            return gateway;
+        };
+
+        ConsoleCommandInterpreter interpreter(queue, ui, [&queue] { queue.stop(); });
+        interpreter.echo = !::isatty(STDIN_FILENO);
+        StdinLineReader reader(
+            queue, STDIN_FILENO,
+            [&interpreter](std::string line) { interpreter.lineReceived(line); },
+            [&interpreter] { interpreter.endOfInput(); });
+
+        ui.print("start: amfield-cli " + HandsetApplication::versionText() +
+                 " (help lists the commands)");
+        if (handset.demoBox())
+            ui.print("box: " + describe(*env.link.boxOverride) +
+                     " (demo burner box, AMs on PORT1, PORT2, PORT3)");
+        else if (env.link.boxOverride)
+            ui.print("box: " + describe(*env.link.boxOverride));
+
+        handset.launch();
+        queue.run();
+
+        reader.stop();
+        status = interpreter.exitStatus();
+        handset.shutdown();
+    }
+    std::cout.flush();
+    return status;
+}

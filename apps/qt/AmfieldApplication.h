@@ -1,0 +1,56 @@
+// The Qt front end of the handset: the main queue on the Qt event loop, the window with the
+// interface operations, and the handset itself (HandsetApplication: environment, delegate, demo
+// box, ordered shutdown). Used by main() and by the front-end tests. GUI thread only; create after
+// the QApplication.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "apps/common/HandsetApplication.h"
+#include "apps/qt/LaunchOptions.h"
+#include "apps/qt/QtMainQueue.h"
+#include "apps/qt/QtUserInterface.h"
+#include "link/Clock.h"
+
+namespace amfield {
+
+class AppWindow;
+
+class AmfieldApplication {
+public:
+    explicit AmfieldApplication(LaunchOptions options);
+    // The handset shuts down (link, screens, demo box) before the window and the queue go.
+    ~AmfieldApplication();
+    AmfieldApplication(const AmfieldApplication&) = delete;
+    AmfieldApplication& operator=(const AmfieldApplication&) = delete;
+
+    // Starts the emulator when asked. False with `error` set when it cannot listen.
+    bool prepare(QString* error);
+    // Shows the window, the splash for the launch block, then the AM state screen (which
+    // connects).
+    void launch();
+
+    // "1.0.0 build 1": the version the build gave.
+    static QString versionText();
+
+    const LaunchOptions& options() const { return options_; }
+    QtMainQueue& mainQueue() { return queue_; }
+    QtUserInterface& ui() { return *ui_; }
+    AppWindow& window();
+    AppEnvironment& environment() { return handset_->environment(); }
+    AppDelegate& delegate() { return handset_->delegate(); }
+    // The in-process burner box of --demo; nullptr otherwise.
+    emulator::BurnerBoxEmulator* emulator() { return handset_->demoBox(); }
+
+private:
+    void blockWithSplash(double seconds);
+
+    LaunchOptions options_;
+    QtMainQueue queue_;
+    SystemClock clock_;
+    std::unique_ptr<QtUserInterface> ui_;
+    std::unique_ptr<HandsetApplication> handset_;
+};
+
+}  // namespace amfield

@@ -1,0 +1,101 @@
+#include "apps/qt/Theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <array>
+
+namespace amfield {
+
+namespace {
+
+// Body sizes from the smallest to the largest setting; index 3 (17) is the default.
+constexpr std::array<int, 8> kBodySizes{14, 15, 16, 17, 19, 21, 23, 27};
+constexpr int kDefaultBodyIndex = 3;
+
+int bodyIndex = kDefaultBodyIndex;
+QString chosenFamily;
+
+}  // namespace
+
+QString Theme::chineseCapableFamily() {
+    const QStringList families = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    // Sans faces read best at handheld sizes; the SC cut has the simplified forms we show.
+    for (const char* preferred :
+         {"Noto Sans CJK SC", "Noto Sans SC", "Source Han Sans SC", "WenQuanYi Micro Hei"}) {
+        if (families.contains(QString::fromLatin1(preferred)))
+            return QString::fromLatin1(preferred);
+    }
+    for (const QString& f : families) {
+        if (!f.contains(QLatin1String("Mono")) && !f.contains(QLatin1String("Serif")))
+            return f;
+    }
+    return families.isEmpty() ? QString() : families.front();
+}
+
+void Theme::install(QApplication& app) {
+    chosenFamily = chineseCapableFamily();
+    if (chosenFamily.isEmpty())
+        chosenFamily = QApplication::font().family();
+    app.setFont(font(15));
+
+    QPalette p = app.palette();
+    p.setColor(QPalette::Window, palette::kWindow);
+    p.setColor(QPalette::WindowText, palette::kText);
+    p.setColor(QPalette::Base, palette::kCard);
+    p.setColor(QPalette::Text, palette::kText);
+    p.setColor(QPalette::Button, palette::kCard);
+    p.setColor(QPalette::ButtonText, palette::kAccent);
+    p.setColor(QPalette::Highlight, palette::kAccent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, palette::kOffline);
+    app.setPalette(p);
+
+    // Thin, quiet scroll bars that suit a touch screen.
+    app.setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 7px; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(16, 46, 74, 90); border-radius: 3px;"
+        " min-height: 32px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+QString Theme::family() {
+    return chosenFamily;
+}
+
+QFont Theme::font(double pixelSize, QFont::Weight weight) {
+    QFont f(chosenFamily.isEmpty() ? QApplication::font().family() : chosenFamily);
+    f.setPixelSize(static_cast<int>(pixelSize + 0.5));
+    f.setWeight(weight);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+QFont Theme::bodyFont() {
+    return font(bodyPixelSize());
+}
+
+int Theme::bodyPixelSize() {
+    return kBodySizes[static_cast<std::size_t>(bodyIndex)];
+}
+
+bool Theme::increaseTextSize() {
+    if (bodyIndex + 1 >= static_cast<int>(kBodySizes.size()))
+        return false;
+    ++bodyIndex;
+    return true;
+}
+
+bool Theme::decreaseTextSize() {
+    if (bodyIndex == 0)
+        return false;
+    --bodyIndex;
+    return true;
+}
+
+void Theme::resetTextSize() {
+    bodyIndex = kDefaultBodyIndex;
+}
+
+}  // namespace amfield

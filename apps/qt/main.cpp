@@ -1,0 +1,35 @@
+// amfield: the handset application. See LaunchOptions.h for the options.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+
+#include "apps/qt/AmfieldApplication.h"
+#include "apps/qt/Theme.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("amfield"));
+    QApplication::setApplicationVersion(amfield::AmfieldApplication::versionText());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/amfield.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("amfield"));
+
+    const amfield::LaunchOptionsResult parsed =
+        amfield::parseLaunchOptions(QApplication::arguments());
+    if (!parsed.options) {
+        std::fputs(qPrintable(parsed.message), parsed.exitOk ? stdout : stderr);
+        if (!parsed.exitOk)
+            std::fputs("\n(amfield --help lists the options)\n", stderr);
+        return parsed.exitOk ? 0 : 2;
+    }
+    const amfield::LaunchOptions options = *parsed.options;
+
+    amfield::Theme::install(app);
+    amfield::AmfieldApplication application(options);
+    QString error;
+    if (!application.prepare(&error)) {
+        std::fprintf(stderr, "amfield: %s\n", qPrintable(error));
+        return 1;
+    }
+    application.launch();
+    return QApplication::exec();
+}

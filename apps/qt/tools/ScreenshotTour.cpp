@@ -1,0 +1,286 @@
+#include "apps/qt/tools/ScreenshotTour.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "apps/qt/AlertPanel.h"
+#include "apps/qt/AmfieldApplication.h"
+#include "apps/qt/AppWindow.h"
+#include "apps/qt/NavigationBar.h"
+#include "apps/qt/ProgressHud.h"
+#include "apps/qt/ResultDialogPanel.h"
+#include "apps/qt/ScreenWidget.h"
+#include "apps/qt/SplashScreen.h"
+#include "emulator/BurnerBoxEmulator.h"
+
+namespace amfield {
+
+namespace {
+constexpr int kStepTimeoutMs = 15000;
+constexpr int kTransitionSettleMs = 450;
+constexpr int kTpid2BurnReplyCode = 105;
+}  // namespace
+
+ScreenshotTour::ScreenshotTour(AmfieldApplication& app, const QString& directory)
+    : app_(app), dir_(directory) {}
+
+bool ScreenshotTour::run() {
+    if (!dir_.exists() && !QDir().mkpath(dir_.path())) {
+        std::fprintf(stderr, "screenshots: cannot create %s\n", qPrintable(dir_.path()));
+        return false;
+    }
+    if (!app_.emulator()) {
+        std::fprintf(stderr, "screenshots: needs the in-process burner box (--demo)\n");
+        return false;
+    }
+    const bool ok = steps();
+    app_.emulator()->clearFaults();
+    return ok;
+}
+
+bool ScreenshotTour::steps() {
+    AppWindow& w = app_.window();
+    emulator::BurnerBoxEmulator& box = *app_.emulator();
+
+    {
+        SplashScreen splash(QStringLiteral("v") + AmfieldApplication::versionText(), nullptr);
+        splash.resize(w.size());
+        if (!splash.grab().save(dir_.filePath(QStringLiteral("00-splash.png"))))
+            return false;
+    }
+
+    auto portsOnline = [&] {
+        ScreenWidget* top = w.topScreen();
+        if (!top || !topIs("AMStateInfoViewController"))
+            return false;
+        for (const char* id : {"am1Button", "am2Button", "am3Button"}) {
+            QWidget* b = top->elementWidget(id);
+            if (!b || !b->isEnabled())
+                return false;
+        }
+        return true;
+    };
+    if (!waitFor(portsOnline, kStepTimeoutMs, "three AMs online") || !shoot("01-am-state.png"))
+        return false;
+
+    if (!press("am1Button") || !waitFor([&] { return topIs("AMOtherFunctionViewController"); },
+                                        kStepTimeoutMs, "the other-functions screen"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("02-other-functions.png"))
+        return false;
+
+    if (!press("AMInfoUIButton") ||
+        !waitFor([&] { return qobject_cast<ResultDialogPanel*>(w.topModal()) != nullptr; },
+                 kStepTimeoutMs, "the basic-information dialog") ||
+        !shoot("03-basic-info.png") || !answerTopModal(0))
+        return false;
+
+    if (!press("AMCheckUIButton") || !waitFor([&] { return topIs("AMCheckNodeViewController"); },
+                                              kStepTimeoutMs, "the check result"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("04-check-result.png") || !pressBack() ||
+        !waitFor([&] { return topIs("AMOtherFunctionViewController"); }, kStepTimeoutMs,
+                 "back to other functions"))
+        return false;
+    settle(kTransitionSettleMs);
+
+    if (!press("burningButton") || !waitFor([&] { return topIs("AMBurningViewController"); },
+                                            kStepTimeoutMs, "the burn screen"))
+        return false;
+    // The form fills from the AM's basic information.
+    waitFor(
+        [&] {
+            auto* ip = qobject_cast<QLineEdit*>(w.topScreen()->elementWidget("ipAddrTextField"));
+            return ip && !ip->text().isEmpty();
+        },
+        3000, nullptr);
+    settle(kTransitionSettleMs);
+    type("ipAddrTextField", QStringLiteral("192.168.10.21"));
+    type("tpid1TextField", QStringLiteral("33024"));
+    type("tpid2TextField", QStringLiteral("34984"));
+    type("pevlanTextField", QStringLiteral("100"));
+    type("cevlanTextField", QStringLiteral("200"));
+    type("devNameTextView", QStringLiteral("OLT-Hall3-Rack2"));
+    type("portNameTextView", QStringLiteral("GE0/0/1"));
+    if (QWidget* field = w.topScreen()->elementWidget("ipAddrTextField"))
+        field->setFocus();
+    settle(100);
+    if (!shoot("05-burn-form.png"))
+        return false;
+
+    // Hold the last reply back so that the bar can be seen on its way.
+    emulator::ReplyFault delay;
+    delay.kind = emulator::ReplyFault::Kind::Delay;
+    delay.delaySeconds = 2.5;
+    box.setReplyFault(kTpid2BurnReplyCode, delay);
+    if (!press("burningButton") ||
+        !waitFor(
+            [&] {
+                ProgressHud* hud = w.visibleProgressOverlay();
+                return hud && hud->showsBar() && hud->barFraction() > 0.8;
+            },
+            kStepTimeoutMs, "the burn's progress bar") ||
+        !shoot("06-burn-progress.png"))
+        return false;
+    if (!waitFor([&] { return alertShown(QStringLiteral("OK"), QStringLiteral("Burn Succeed!")); },
+                 kStepTimeoutMs, "Burn Succeed!"))
+        return false;
+    box.clearReplyFault(kTpid2BurnReplyCode);
+    if (!shoot("07-burn-succeed.png") || !answerTopModal(0))
+        return false;
+    settle(600);  // the read-back verifies quietly
+
+    type("pevlanTextField", QStringLiteral("5000"));
+    if (!press("burningButton") ||
+        !waitFor([&] { return alertShown(QStringLiteral("错误!")); }, kStepTimeoutMs,
+                 "the rejected field") ||
+        !shoot("08-form-error.png") || !answerTopModal(0))
+        return false;
+    type("pevlanTextField", QStringLiteral("100"));
+
+    if (!pressRightButton() || !waitFor([&] { return topIs("SettingTableViewController"); },
+                                        kStepTimeoutMs, "the settings menu"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("09-settings.png") || !pressRow(0) ||
+        !waitFor([&] { return topIs("HelpViewController"); }, kStepTimeoutMs, "help"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("10-help.png") || !pressBack() ||
+        !waitFor([&] { return topIs("SettingTableViewController"); }, kStepTimeoutMs,
+                 "back to settings"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!pressRow(1) ||
+        !waitFor([&] { return topIs("AbhoutViewController"); }, kStepTimeoutMs, "about"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("11-about.png"))
+        return false;
+
+    for (int i = 0; i < 4 && !topIs("AMStateInfoViewController"); ++i) {
+        pressBack();
+        settle(kTransitionSettleMs);
+    }
+    if (!waitFor([&] { return topIs("AMStateInfoViewController"); }, kStepTimeoutMs,
+                 "back to the AM state screen"))
+        return false;
+    box.injectStreamFault(emulator::StreamFault::CloseNow);
+    if (!waitFor(
+            [&] {
+                return alertShown(QStringLiteral("错误"),
+                                  QStringLiteral("无法连接烧录器，请检查您的网络设置！"));
+            },
+            kStepTimeoutMs, "the link-failure alert") ||
+        !shoot("12-link-failure.png"))
+        return false;
+    // Its button reconnects; the tour ends with the ports back.
+    answerTopModal(0);
+    return waitFor(portsOnline, kStepTimeoutMs, "the reconnection");
+}
+
+bool ScreenshotTour::waitFor(const std::function<bool()>& ready, int timeoutMs, const char* what) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready()) {
+        if (clock.elapsed() > timeoutMs) {
+            if (what)
+                std::fprintf(stderr, "screenshots: gave up waiting for %s\n", what);
+            return false;
+        }
+        settle(20);
+    }
+    return true;
+}
+
+void ScreenshotTour::settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool ScreenshotTour::shoot(const char* name) {
+    settle(60);
+    const QString path = dir_.filePath(QString::fromLatin1(name));
+    if (!app_.window().grab().save(path)) {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("screenshots: %s\n", qPrintable(path));
+    return true;
+}
+
+bool ScreenshotTour::press(const std::string& id) {
+    ScreenWidget* top = app_.window().topScreen();
+    auto* button = top ? qobject_cast<QAbstractButton*>(top->elementWidget(id)) : nullptr;
+    if (!button || !button->isEnabled()) {
+        std::fprintf(stderr, "screenshots: no button %s to press\n", id.c_str());
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+bool ScreenshotTour::pressRow(int row) {
+    ScreenWidget* top = app_.window().topScreen();
+    const auto ids = top ? top->elementIds(ElementKind::Row) : std::vector<std::string>{};
+    if (row < 0 || row >= static_cast<int>(ids.size())) {
+        std::fprintf(stderr, "screenshots: no row %d\n", row);
+        return false;
+    }
+    return press(ids[static_cast<std::size_t>(row)]);
+}
+
+bool ScreenshotTour::pressRightButton() {
+    QPushButton* b = app_.window().navigationBar()->rightButton();
+    if (!b->isVisible())
+        return false;
+    b->click();
+    return true;
+}
+
+bool ScreenshotTour::pressBack() {
+    QPushButton* b = app_.window().navigationBar()->backButton();
+    if (!b->isVisible())
+        return false;
+    b->click();
+    return true;
+}
+
+bool ScreenshotTour::answerTopModal(int index) {
+    ModalPanel* modal = app_.window().topModal();
+    if (!modal || index >= static_cast<int>(modal->buttons().size()))
+        return false;
+    modal->buttons()[static_cast<std::size_t>(index)]->click();
+    settle(50);
+    return true;
+}
+
+bool ScreenshotTour::topIs(const char* kind) const {
+    ScreenWidget* top = app_.window().topScreen();
+    return top && top->objectName() == QLatin1String(kind);
+}
+
+bool ScreenshotTour::alertShown(const QString& title, const QString& message) const {
+    auto* alert = qobject_cast<AlertPanel*>(app_.window().topModal());
+    return alert && alert->title() == title && (message.isEmpty() || alert->message() == message);
+}
+
+void ScreenshotTour::type(const std::string& id, const QString& text) {
+    QWidget* w = app_.window().topScreen()->elementWidget(id);
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+        line->setText(text);
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+        area->setPlainText(text);
+}
+
+}  // namespace amfield

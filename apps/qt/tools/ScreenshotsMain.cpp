@@ -1,0 +1,39 @@
+// amfield-screenshots: starts the handset against its in-process burner box, visits every screen
+// and saves one PNG per screen into DIR (scripts/screenshots.sh). A tool of the project, not part
+// of the product.
+//   amfield-screenshots DIR [Qt options such as -platform offscreen]
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+
+#include "apps/qt/AmfieldApplication.h"
+#include "apps/qt/Theme.h"
+#include "apps/qt/tools/ScreenshotTour.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fputs("usage: amfield-screenshots DIR\n", stderr);
+        return 2;
+    }
+    amfield::Theme::install(app);
+    amfield::LaunchOptions options;
+    options.demo = true;
+    options.launchBlockSeconds = 0;
+    amfield::AmfieldApplication application(options);
+    QString error;
+    if (!application.prepare(&error)) {
+        std::fprintf(stderr, "amfield-screenshots: %s\n", qPrintable(error));
+        return 1;
+    }
+    application.launch();
+    int result = 1;
+    QTimer::singleShot(0, [&] {
+        amfield::ScreenshotTour tour(application, arguments.at(1));
+        result = tour.run() ? 0 : 1;
+        QApplication::exit(result);
+    });
+    QApplication::exec();
+    return result;
+}

@@ -1,0 +1,16 @@
+// GoogleTest with a QApplication: the widgets need one. Offscreen unless the environment says
+// otherwise, so that listing and running the tests needs no display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "apps/qt/Theme.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    amfield::Theme::install(app);
+    return RUN_ALL_TESTS();
+}

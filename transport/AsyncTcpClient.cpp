@@ -408,11 +408,11 @@ void AsyncTcpClient::Core::connectFinished(std::uint64_t attempt) {
 void AsyncTcpClient::Core::didConnect() {
     flags_ |= kConnected;
     endConnectTimer();
-    auto [host, port] = peerOf(socket_->native_handle());
-    postCallback(
-        [host = std::move(host), port](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
-            delegate.socketDidConnectToHost(client, host, port);
-        });
+    auto peer = peerOf(socket_->native_handle());
+    postCallback([host = std::move(peer.first), port = peer.second](
+                     AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
+        delegate.socketDidConnectToHost(client, host, port);
+    });
     // Watch for input from now on, read or no read, so that the end of the stream is noticed.
     serveReads();
     if (flags_ & kConnected)

@@ -1,15 +1,16 @@
-// Puts the process under a locale that writes numbers with a decimal comma (de_DE.UTF-8) for the
-// lifetime of the object: the C library's locale, as a Qt application sets it from the
-// environment, and the C++ global locale. Both return to "C" and the classic locale afterwards.
-// The locale is the one the build made with localedef (AMFIELD_TEST_LOCPATH, read through
-// LOCPATH) or else one the system has. Not thread-safe: for single-threaded test bodies.
+// Puts the process under a locale that writes numbers with a decimal comma for the lifetime of the
+// object: the C library's locale set to de_DE.UTF-8, as a Qt application sets it from the
+// environment, and a C++ global locale with the decimal comma and the digit grouping of de_DE.
+// Both return to "C" and the classic locale afterwards. The C library's locale is the one the
+// build made with localedef (AMFIELD_TEST_LOCPATH, read through LOCPATH) or else one the system
+// has. The C++ locale is built from its facet rather than by name: glibc's newlocale leaks its
+// search path when LOCPATH is set. Not thread-safe: for single-threaded test bodies.
 #pragma once
 
 #include <clocale>
 #include <cstdlib>
 #include <locale>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace amfield::testing {
@@ -23,12 +24,21 @@ public:
         ::setenv("LOCPATH", AMFIELD_TEST_LOCPATH, 1);
 #endif
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-            if (enter(name))
-                return;
+            if (std::setlocale(LC_ALL, name) &&
+                std::localeconv()->decimal_point == std::string(",")) {
+                name_ = name;
+                break;
+            }
         }
-        problem_ =
-            "no locale with a decimal comma (de_DE.UTF-8) could be set: the build makes one with "
-            "localedef from Debian's `locales` package (scripts/setup-debian.sh installs it)";
+        if (name_.empty()) {
+            std::setlocale(LC_ALL, "C");
+            problem_ =
+                "no locale with a decimal comma (de_DE.UTF-8) could be set: the build makes one "
+                "with localedef from Debian's `locales` package (scripts/setup-debian.sh installs "
+                "it)";
+            return;
+        }
+        std::locale::global(std::locale(std::locale::classic(), new CommaNumpunct));
     }
 
     ~DecimalCommaLocale() {
@@ -47,26 +57,18 @@ public:
     const std::string& problem() const {
         return problem_;
     }
+    // The C library's locale.
     const std::string& name() const {
         return name_;
     }
 
 private:
-    bool enter(const char* name) {
-        try {
-            std::locale::global(std::locale(name));  // sets the C library's locale too
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-        std::setlocale(LC_ALL, name);
-        if (std::localeconv()->decimal_point != std::string(",")) {
-            std::locale::global(std::locale::classic());
-            std::setlocale(LC_ALL, "C");
-            return false;
-        }
-        name_ = name;
-        return true;
-    }
+    class CommaNumpunct : public std::numpunct<char> {
+    protected:
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
 
     std::optional<std::string> previousLocPath_;
     std::string problem_;

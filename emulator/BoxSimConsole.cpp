@@ -1,10 +1,11 @@
 #include "emulator/BoxSimConsole.h"
 
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
+#include <locale>
 #include <sstream>
 #include <vector>
+
+#include "protocol/NumberText.h"
+#include "protocol/ReplyDecoders.h"
 
 namespace amfield::emulator {
 namespace {
@@ -18,31 +19,23 @@ std::vector<std::string> words(std::string_view line) {
 }
 
 std::optional<long> integer(const std::string& text, long low, long high) {
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size() || value < low || value > high)
+    const auto value = text::parseDecimal<long>(text);
+    if (!value || *value < low || *value > high)
         return std::nullopt;
     return value;
 }
 
 std::optional<double> seconds(const std::string& text) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !(value >= 0.0) || value > 3600.0)
+    const auto value = text::parseNumber(text);
+    if (!value || *value < 0.0 || *value > 3600.0)
         return std::nullopt;
     return value;
 }
 
+// Dotted decimal, "0.0.0.0" included.
 std::string ipText(const wire::Ipv4& ip) {
-    return std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." + std::to_string(ip[2]) + "." +
-           std::to_string(ip[3]);
-}
-
-std::string macText(const wire::Mac& mac) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return text;
+    return text::decimal(ip[0]) + "." + text::decimal(ip[1]) + "." + text::decimal(ip[2]) + "." +
+           text::decimal(ip[3]);
 }
 
 std::string faultText(const ReplyFault& fault) {
@@ -55,25 +48,23 @@ std::string faultText(const ReplyFault& fault) {
             return "result " + std::to_string(fault.value);
         case ReplyFault::Kind::Drop:
             return "drop";
-        case ReplyFault::Kind::Delay: {
-            std::ostringstream out;
-            out << "delay " << fault.delaySeconds << " s";
-            return out.str();
-        }
+        case ReplyFault::Kind::Delay:
+            return "delay " + text::shortest(fault.delaySeconds) + " s";
     }
     return "?";
 }
 
 std::string statusText(BurnerBoxEmulator& emulator) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());  // no digit grouping, a decimal point
     out << "listening on port " << emulator.listeningPort() << ", " << emulator.connectedSessions()
-        << " handset connection(s), KR interval " << emulator.krInterval() << " s, "
+        << " handset connection(s), KR interval " << text::shortest(emulator.krInterval()) << " s, "
         << emulator.violationCount() << " violation(s)\n";
     for (int port = 1; port <= 3; ++port) {
         const AmProfile am = emulator.am(port);
         const AmSettings& s = am.settings;
         out << "PORT" << port << ": " << (emulator.isPlugged(port) ? "plugged" : "unplugged")
-            << ", ESN " << am.esn << ", MAC " << macText(am.mac) << ", IP " << ipText(s.ip)
+            << ", ESN " << am.esn << ", MAC " << text::mac(am.mac) << ", IP " << ipText(s.ip)
             << ", TPID1 " << s.tpid1 << ", TPID2 " << s.tpid2 << ", Pevlan " << s.pevlan
             << ", Cevlan " << s.cevlan << ", host \"" << s.hostName << "\", port \"" << s.portName
             << "\"";

@@ -1,9 +1,11 @@
 #include "emulator/InboundFrame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "protocol/Checksums.h"
+#include "protocol/MessageFormat.h"
+#include "protocol/MessageNames.h"
+#include "protocol/NumberText.h"
 
 namespace amfield::emulator {
 namespace {
@@ -11,9 +13,7 @@ namespace {
 using wire::kBoxHeaderSize;
 
 std::string hex2(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-    return text;
+    return text::hexDigits(value & 0xFFu, 2);
 }
 
 std::string hexOrNothing(ByteView bytes) {
@@ -41,39 +41,45 @@ ByteView zeros(std::size_t n) {
     return ByteView(kZeros).first(n);
 }
 
+// The request kinds by message code; their names and reply codes come from the protocol's table.
+struct CodedKind {
+    std::uint8_t code;
+    FrameKind kind;
+};
+constexpr CodedKind kCodedKinds[] = {
+    {code::kAMInfo, FrameKind::AMInfoQuery},
+    {code::kSynTime, FrameKind::SynTime},
+    {code::kElabel, FrameKind::ElabelQuery},
+    {code::kDevicename, FrameKind::BurnDevicename},
+    {code::kIfname, FrameKind::BurnIfname},
+    {code::kIP, FrameKind::BurnIP},
+    {code::kPevlan, FrameKind::BurnPevlan},
+    {code::kCevlan, FrameKind::BurnCevlan},
+    {code::kVlanType1, FrameKind::BurnTPID1},
+    {code::kVlanType2, FrameKind::BurnTPID2},
+    {code::kGetAMMac, FrameKind::MacQuery},
+    {code::kCheckNode, FrameKind::CheckNodeQuery},
+    {code::kSetDefaultKey, FrameKind::SetDefaultKey},
+    {code::kClearCfg, FrameKind::ClearCfg},
+};
+
 FrameKind kindForCode(std::uint8_t code) {
-    switch (code) {
-        case 3:
-            return FrameKind::AMInfoQuery;
-        case 19:
-            return FrameKind::SynTime;
-        case 23:
-            return FrameKind::ElabelQuery;
-        case 80:
-            return FrameKind::BurnDevicename;
-        case 84:
-            return FrameKind::BurnIfname;
-        case 88:
-            return FrameKind::BurnIP;
-        case 92:
-            return FrameKind::BurnPevlan;
-        case 96:
-            return FrameKind::BurnCevlan;
-        case 100:
-            return FrameKind::BurnTPID1;
-        case 104:
-            return FrameKind::BurnTPID2;
-        case 126:
-            return FrameKind::MacQuery;
-        case 132:
-            return FrameKind::CheckNodeQuery;
-        case 134:
-            return FrameKind::SetDefaultKey;
-        case 136:
-            return FrameKind::ClearCfg;
-        default:
-            return FrameKind::Malformed;
+    for (const CodedKind& c : kCodedKinds) {
+        if (c.code == code)
+            return c.kind;
     }
+    return FrameKind::Malformed;
+}
+
+// The request's message entry; nullptr for the kinds that carry no message code.
+const MessageName* messageOf(FrameKind kind) {
+    if (kind == FrameKind::EsnRequest)
+        kind = FrameKind::ElabelQuery;  // an electronic-label request with value 1
+    for (const CodedKind& c : kCodedKinds) {
+        if (c.kind == kind)
+            return messageNameOfRequest(c.code);
+    }
+    return nullptr;
 }
 
 // The body of a request with a tag/length prefix and a value of `valueSize` bytes.
@@ -367,34 +373,6 @@ const char* frameKindName(FrameKind kind) {
             return "optical-module query";
         case FrameKind::EsnRequest:
             return "ESN request";
-        case FrameKind::ElabelQuery:
-            return "electronic-label query";
-        case FrameKind::MacQuery:
-            return "port MAC query";
-        case FrameKind::AMInfoQuery:
-            return "AM information query";
-        case FrameKind::CheckNodeQuery:
-            return "check-node query";
-        case FrameKind::BurnIP:
-            return "IP burn";
-        case FrameKind::BurnTPID1:
-            return "TPID1 burn";
-        case FrameKind::BurnTPID2:
-            return "TPID2 burn";
-        case FrameKind::BurnPevlan:
-            return "Pevlan burn";
-        case FrameKind::BurnCevlan:
-            return "Cevlan burn";
-        case FrameKind::BurnDevicename:
-            return "device name burn";
-        case FrameKind::BurnIfname:
-            return "port name burn";
-        case FrameKind::SetDefaultKey:
-            return "set default key";
-        case FrameKind::ClearCfg:
-            return "restore factory";
-        case FrameKind::SynTime:
-            return "time synchronisation";
         case FrameKind::CA:
             return "CA";
         case FrameKind::NA:
@@ -403,44 +381,16 @@ const char* frameKindName(FrameKind kind) {
             return "KR answer";
         case FrameKind::Malformed:
             return "malformed frame";
+        default:
+            break;
     }
-    return "?";
+    const MessageName* message = messageOf(kind);
+    return message ? message->request : "?";
 }
 
 int replyCodeOf(FrameKind kind) {
-    switch (kind) {
-        case FrameKind::EsnRequest:
-        case FrameKind::ElabelQuery:
-            return 24;
-        case FrameKind::MacQuery:
-            return 127;
-        case FrameKind::AMInfoQuery:
-            return 4;
-        case FrameKind::CheckNodeQuery:
-            return 133;
-        case FrameKind::BurnIP:
-            return 89;
-        case FrameKind::BurnTPID1:
-            return 101;
-        case FrameKind::BurnTPID2:
-            return 105;
-        case FrameKind::BurnPevlan:
-            return 93;
-        case FrameKind::BurnCevlan:
-            return 97;
-        case FrameKind::BurnDevicename:
-            return 81;
-        case FrameKind::BurnIfname:
-            return 85;
-        case FrameKind::SetDefaultKey:
-            return 135;
-        case FrameKind::ClearCfg:
-            return 137;
-        case FrameKind::SynTime:
-            return 20;
-        default:
-            return 0;
-    }
+    const MessageName* message = messageOf(kind);
+    return message ? message->replyCode() : 0;
 }
 
 InboundFrame inspectFrame(ByteView frame) {

@@ -9,6 +9,7 @@
 
 #include "emulator/BoxSimConsole.h"
 #include "emulator/BurnerBoxEmulator.h"
+#include "protocol/NumberText.h"
 
 namespace {
 
@@ -45,21 +46,20 @@ bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, 
         } else if (arg != "--help" && i + 1 < argc) {
             value = argv[++i];
         }
-        char* end = nullptr;
         if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--listen" && !value.empty()) {
             options.listenAddress = value;
         } else if (arg == "--port" && !value.empty()) {
-            const long port = std::strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || port < 0 || port > 65535)
+            const auto port = amfield::text::parseDecimal<std::uint16_t>(value);
+            if (!port)
                 return false;
-            options.port = static_cast<std::uint16_t>(port);
+            options.port = *port;
         } else if (arg == "--kr-interval" && !value.empty()) {
-            const double seconds = std::strtod(value.c_str(), &end);
-            if (*end != '\0' || !(seconds > 0.0) || seconds > 3600.0)
+            const auto seconds = amfield::text::parseNumber(value);
+            if (!seconds || !(*seconds > 0.0) || *seconds > 3600.0)
                 return false;
-            options.krIntervalSeconds = seconds;
+            options.krIntervalSeconds = *seconds;
         } else {
             return false;
         }
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     {
         std::lock_guard lock(outputMutex);
         std::cout << "amfield-boxsim listening on " << options.listenAddress << ":"
-                  << started.value() << " (type help for commands)" << std::endl;
+                  << amfield::text::decimal(started.value()) << " (type help for commands)"
+                  << std::endl;
     }
 
     std::thread signalWaiter([&emulator, signals] {

@@ -277,13 +277,13 @@ Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc) {
     std::string& out = page.text;
     for (std::size_t i = 0; i < count; ++i) {
         const ByteView r = body.subspan(kRecords + i * kRecordSize, kRecordSize);
-        out += "Node" + std::to_string(i) + "\n";
+        out += "Node" + text::decimal(i) + "\n";
         out += "Dev name: " + text::field(r.subspan(kDevName, kDevNameWidth)) + "\n";
         out += "Check name: " + text::field(r.subspan(kCheckName, kCheckNameWidth)) + "\n";
         out += "Last failtimes: " +
-               std::to_string(static_cast<std::int32_t>(*readU32BE(r, kFailTimes))) + "\n";
-        out += "Log lasttime(s）: " + std::to_string(*readU16BE(r, kLastSeconds)) + "\n";
-        out += "Log lasttime(ms）: " + std::to_string(*readU16BE(r, kLastMillis)) + "\n";
+               text::decimal(static_cast<std::int32_t>(*readU32BE(r, kFailTimes))) + "\n";
+        out += "Log lasttime(s）: " + text::decimal(*readU16BE(r, kLastSeconds)) + "\n";
+        out += "Log lasttime(ms）: " + text::decimal(*readU16BE(r, kLastMillis)) + "\n";
         out += "Log times threshold: " + text::character(r[kLogThreshold]) + "\n";
         out += "Alarm times threshold: " + text::character(r[kAlarmThreshold]) + "\n";
     }

@@ -12,6 +12,7 @@
 
 #include "protocol/Bytes.h"
 #include "protocol/GlobalVariable.h"
+#include "protocol/NumberText.h"
 #include "protocol/Result.h"
 
 namespace amfield {
@@ -35,8 +36,6 @@ std::string field(ByteView field);
 // "%c": one character of the byte's code (Latin-1 beyond 127), control characters included; a zero
 // byte gives an empty text (it would end the text where a screen shows it).
 std::string character(std::uint8_t byte);
-// "%f": six decimals.
-std::string fixed6(double value);
 }  // namespace text
 
 // AM basic information (reply code 4).

@@ -1,8 +1,6 @@
 // Text builders shared by the reply decoders: every value the screens show goes through one of
 // these.
-#include <algorithm>
-#include <cstdio>
-
+#include "protocol/NumberText.h"
 #include "protocol/ReplyDecoders.h"
 
 namespace amfield::text {
@@ -84,13 +82,13 @@ std::string ipv4(const std::array<std::uint8_t, 4>& address) {
     for (std::size_t i = 0; i < address.size(); ++i) {
         if (i)
             out.push_back('.');
-        out += std::to_string(address[i]);
+        out += decimal(address[i]);
     }
     return out;
 }
 
 std::string unsignedOrEmpty(std::uint32_t value) {
-    return value == 0 ? std::string() : std::to_string(value);
+    return value == 0 ? std::string() : decimal(value);
 }
 
 std::string field(ByteView field) {
@@ -120,15 +118,6 @@ std::string character(std::uint8_t byte) {
     std::string out;
     appendCodePoint(out, byte);
     return out;
-}
-
-std::string fixed6(double value) {
-    char buffer[400];  // "%f" of the largest double needs 309 digits before the point
-    const int written = std::snprintf(buffer, sizeof buffer, "%f", value);
-    if (written < 0)
-        return {};
-    return std::string(buffer,
-                       std::min<std::size_t>(static_cast<std::size_t>(written), sizeof buffer - 1));
 }
 
 }  // namespace amfield::text

@@ -11,6 +11,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/build_common.sh
+. "$root/scripts/build_common.sh"
 build=$root/build-bench
 output=$root/docs/performance.md
 quick=0
@@ -36,9 +38,9 @@ handsets=100
 log() { echo "bench.sh: $*" >&2; }
 
 log "building (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DAMFIELD_BUILD_BENCH=ON >/dev/null
-ninja -C "$build" codec_bench transport_bench transport_idle_cpu roundtrip_bench startup_probe \
-    amfield-boxsim amfield-cli amfield >/dev/null
+amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DAMFIELD_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --parallel "$(amfield_jobs)" --target codec_bench transport_bench \
+    transport_idle_cpu roundtrip_bench startup_probe amfield-boxsim amfield-cli amfield >/dev/null
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -82,7 +84,7 @@ is given as a ratio to it.
 
 | | |
 |---|---|
-| CPU | $cpu_model ($(nproc) cores online, ${cpu_mhz:-?} MHz reported) |
+| CPU | $cpu_model ($(amfield_jobs) cores online, ${cpu_mhz:-?} MHz reported) |
 | memory | $(free -h | awk '/^Mem:/ { print $2 }') |
 | kernel | $(uname -sr) |
 | compiler | $compiler_version, CMake Release (-O3 -DNDEBUG) |

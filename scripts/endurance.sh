@@ -6,17 +6,18 @@
 # asan:  AddressSanitizer + UndefinedBehaviorSanitizer, which checks for any memory error or leak.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_common.sh
 minutes=${1:-10}
 which=${2:-both}
-common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMFIELD_BUILD_QT=OFF -DAMFIELD_BUILD_BENCH=OFF)
+common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMFIELD_BUILD_QT=OFF -DAMFIELD_BUILD_BENCH=OFF)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 run() {
     local build=$1
     shift
-    cmake -S . -B "$build" "${common[@]}" "$@" >/dev/null
-    cmake --build "$build" --target amfield-endurance
+    amfield_configure "$build" "${common[@]}" "$@" >/dev/null
+    cmake --build "$build" --parallel "$(amfield_jobs)" --target amfield-endurance
     local start
     start=$(date +%s)
     "$build/tests/reliability/amfield-endurance" --cycles 1000 --minutes "$minutes"

@@ -12,6 +12,7 @@
 # sanitizer report or hang (an input running over 10 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_common.sh
 
 build=${AMFIELD_FUZZ_BUILD_DIR:-build-fuzz}
 targets=${FUZZ_TARGETS:-"FuzzReadLoop FuzzDecoders FuzzTextInput FuzzInboundFrame"}
@@ -25,10 +26,11 @@ case "${1:-}" in
     *) seconds=$1 ;;
 esac
 
-CXX=${CXX:-clang++} cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DAMFIELD_FUZZ=ON -DAMFIELD_BUILD_QT=OFF -DAMFIELD_BUILD_BENCH=OFF >/dev/null
+export CXX=${CXX:-clang++}  # libFuzzer needs clang; read when the build directory is made
+amfield_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMFIELD_FUZZ=ON \
+    -DAMFIELD_BUILD_QT=OFF -DAMFIELD_BUILD_BENCH=OFF >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" --target make_seeds $targets
+cmake --build "$build" --parallel "$(amfield_jobs)" --target make_seeds $targets
 
 if [[ $mode == seeds ]]; then
     rm -rf fuzz/corpus

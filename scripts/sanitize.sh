@@ -7,9 +7,10 @@
 # Environment: AMFIELD_ASAN_BUILD_DIR, AMFIELD_TSAN_BUILD_DIR override the build directories.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_common.sh
 which=${1:-all}
-jobs=$(nproc)
-common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMFIELD_BUILD_QT=OFF -DAMFIELD_BUILD_BENCH=OFF)
+jobs=$(amfield_jobs)
+common=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DAMFIELD_BUILD_QT=OFF -DAMFIELD_BUILD_BENCH=OFF)
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -18,8 +19,8 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 if [[ $which == all || $which == asan ]]; then
     start=$(date +%s)
     build=${AMFIELD_ASAN_BUILD_DIR:-build-asan}
-    cmake -S . -B "$build" "${common[@]}" -DAMFIELD_SANITIZE=address,undefined >/dev/null
-    cmake --build "$build"
+    amfield_configure "$build" "${common[@]}" -DAMFIELD_SANITIZE=address,undefined >/dev/null
+    cmake --build "$build" --parallel "$jobs"
     ctest --test-dir "$build" --output-on-failure -j"$jobs"
     echo "sanitize: address,undefined took $(($(date +%s) - start)) s"
 fi
@@ -27,8 +28,8 @@ fi
 if [[ $which == all || $which == tsan ]]; then
     start=$(date +%s)
     build=${AMFIELD_TSAN_BUILD_DIR:-build-tsan}
-    cmake -S . -B "$build" "${common[@]}" -DAMFIELD_SANITIZE=thread >/dev/null
-    cmake --build "$build" --target transport_tests link_tests screens_tests screens_e2e_tests \
+    amfield_configure "$build" "${common[@]}" -DAMFIELD_SANITIZE=thread >/dev/null
+    cmake --build "$build" --parallel "$jobs" --target transport_tests link_tests screens_tests screens_e2e_tests \
         reliability_tests
     # The tests of these folders only: the transport's threads and everything end to end.
     for dir in transport link screens reliability; do

@@ -6,15 +6,15 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/build_common.sh
+. "$root/scripts/build_common.sh"
 build="${1:-$root/build-screenshots}"
 out="$root/docs/screenshots"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    generator=()
-    command -v ninja >/dev/null && generator=(-G Ninja)
-    cmake -S "$root" -B "$build" "${generator[@]}" -DAMFIELD_BUILD_QT=ON >/dev/null
+    amfield_configure "$build" -DAMFIELD_BUILD_QT=ON >/dev/null
 fi
-cmake --build "$build" --target amfield-screenshots -j "$(nproc)"
+cmake --build "$build" --target amfield-screenshots --parallel "$(amfield_jobs)"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine if needed, builds amfield and runs every test: the whole suite
-# (unit, end to end against the emulator, the Qt front end offscreen), then the sanitizer builds
-# and a short fuzzing pass over the committed seeds.
+# Sets up a fresh Debian 12 machine if needed (AMFIELD_SKIP_SETUP=1 skips it), builds amfield and
+# runs every test: the whole suite (unit, end to end against the emulator, the Qt front end
+# offscreen), then the sanitizer builds and a short fuzzing pass over the committed seeds.
 #   scripts/test.sh           everything (what CI runs)
 #   scripts/test.sh --quick   the normal build and test suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/build_common.sh
 quick=0
 case "${1:-}" in
     --quick) quick=1 ;;
@@ -16,9 +17,10 @@ esac
 scripts/setup-debian.sh
 start=$(date +%s)
 build=${AMFIELD_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+jobs=$(amfield_jobs)
+amfield_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel "$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
 echo "test: build and suite took $(($(date +%s) - start)) s"
 ((quick)) && exit 0
 

@@ -4,13 +4,12 @@
 // the timers; it never polls. A caller's read or write that the pre-buffer or the socket can
 // serve at once is served on the caller's thread, under the lock, so an exact-length read loop
 // needs no thread hop per read. Callbacks are posted to the delegate queue under the lock, so
-// they reach it in the order in which they arose; none is ever run inside a call.
+// they reach it in the order in which they arose; none is ever run inside a call. Host names are
+// looked up by Asio's resolver (HostResolver), whose results come back to the worker.
 
 #include "transport/AsyncTcpClient.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -29,11 +28,11 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-#include <variant>
 
 #include "transport/AsyncReadRequest.h"
 #include "transport/AsyncTcpClientPreBuffer.h"
 #include "transport/AsyncWriteRequest.h"
+#include "transport/HostResolver.h"
 
 namespace amfield {
 
@@ -51,106 +50,21 @@ enum Flag : unsigned {
 // until reads drain the buffer, so a peer cannot grow it without bound.
 constexpr std::size_t kReadAheadLimit = 64 * 1024;
 
-// Descriptions of the client's own errors, by code.
-const char* descriptionForCode(int code) {
-    switch (code) {
-        case kBadParamError:
-            return "Invalid host parameter (nil or \"\"). Should be a domain name or IP address "
-                   "string.";
-        case kConnectTimeoutError:
-            return "Attempt to connect to host timed out";
-        case kReadTimeoutError:
-            return "Read operation timed out";
-        case kWriteTimeoutError:
-            return "Write operation timed out";
-        case kReadMaxedOutError:
-            return "Read operation reached set maximum length";
-        case kClosedError:
-            return "Socket closed by remote peer";
-        case kOtherError:
-            return "Error enabling non-blocking IO on socket (fcntl)";
-        default:
-            return "";
-    }
-}
-
-TcpError clientError(int code, std::string description = {}) {
-    if (description.empty())
-        description = descriptionForCode(code);
-    return TcpError{kAsyncTcpClientErrorDomain, code, std::move(description), {}};
-}
-
-TcpError posixError(int errorNumber, const char* failureReason) {
-    char text[256];
-    // GNU strerror_r: returns the text, which may or may not be in `text`.
-    const char* description = strerror_r(errorNumber, text, sizeof text);
-    return TcpError{kPosixErrorDomain, errorNumber, description, failureReason};
-}
-
-TcpError resolverError(int gaiCode) {
-    return TcpError{kNetDBErrorDomain, gaiCode, gai_strerror(gaiCode), {}};
-}
-
-// "No usable address" is reported as resolver code 4, described as a non-recoverable failure.
-TcpError noUsableAddressError() {
-    return TcpError{kNetDBErrorDomain, 4, gai_strerror(EAI_FAIL), {}};
-}
-
-struct ResolvedAddresses {
-    std::optional<sockaddr_in> v4;
-    std::optional<sockaddr_in6> v6;
-};
-
-using Resolution = std::variant<ResolvedAddresses, int /* getaddrinfo error */>;
-
-ResolvedAddresses loopbackAddresses(std::uint16_t port) {
-    sockaddr_in v4{};
-    v4.sin_family = AF_INET;
-    v4.sin_port = htons(port);
-    v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sockaddr_in6 v6{};
-    v6.sin6_family = AF_INET6;
-    v6.sin6_port = htons(port);
-    v6.sin6_addr = in6addr_loopback;
-    return {v4, v6};
-}
-
-// getaddrinfo with the port as decimal text, stream sockets, TCP; keeps the first IPv4 and the
-// first IPv6 result. `numericOnly` resolves without any lookup (EAI_NONAME for a host name).
-Resolution resolve(const std::string& host, std::uint16_t port, bool numericOnly) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    if (numericOnly)
-        hints.ai_flags = AI_NUMERICHOST;
-    addrinfo* list = nullptr;
-    const int status = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
-    if (status != 0)
-        return status;
-    ResolvedAddresses found;
-    for (addrinfo* entry = list; entry; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET && !found.v4 && entry->ai_addrlen >= sizeof(sockaddr_in)) {
-            found.v4 = *reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
-        } else if (entry->ai_family == AF_INET6 && !found.v6 &&
-                   entry->ai_addrlen >= sizeof(sockaddr_in6)) {
-            found.v6 = *reinterpret_cast<const sockaddr_in6*>(entry->ai_addr);
-        }
-    }
-    freeaddrinfo(list);
-    return found;
-}
-
-std::string numericHost(const sockaddr* address) {
+// The peer's numeric address as text, and its port.
+std::pair<std::string, std::uint16_t> peerOf(int fd) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+        return {};
     char text[INET6_ADDRSTRLEN] = {};
-    if (address->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text,
-                  sizeof text);
-    } else {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text,
-                  sizeof text);
+    if (peer.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
+        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        return {text, ntohs(v4->sin_port)};
     }
-    return text;
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    return {text, ntohs(v6->sin6_port)};
 }
 
 std::chrono::steady_clock::duration secondsToDuration(double seconds) {
@@ -164,6 +78,7 @@ class AsyncTcpClient::Core : public std::enable_shared_from_this<Core> {
 public:
     Core(AsyncTcpClient* owner, std::weak_ptr<AsyncTcpClientDelegate> delegate, MainQueue* queue)
         : keepRunning_(asio::make_work_guard(context_)),
+          resolver_(context_),
           owner_(owner),
           delegate_(std::move(delegate)),
           delegateQueue_(queue),
@@ -271,9 +186,8 @@ private:
     }
 
     void startResolution(const std::string& host, std::uint16_t port, std::uint64_t attempt);
-    void resolved(std::uint64_t attempt, const std::string& host, std::uint16_t port,
-                  const Resolution& result);
-    void connectTo(const sockaddr* address, socklen_t length, std::uint64_t attempt);
+    void resolved(std::uint64_t attempt, const Resolution& result);
+    void connectTo(const asio::ip::tcp::endpoint& address, std::uint64_t attempt);
     void connectFinished(std::uint64_t attempt);
     void didConnect();
 
@@ -344,6 +258,7 @@ private:
 
     asio::io_context context_;  // first: destroyed after every timer and socket that uses it
     asio::executor_work_guard<asio::io_context::executor_type> keepRunning_;
+    HostResolver resolver_;  // the worker's alone
     std::thread worker_;
     std::mutex mutex_;
     const std::shared_ptr<std::atomic<bool>> ownerAlive_ =
@@ -382,25 +297,14 @@ bool AsyncTcpClient::Core::connectToHost(const std::string& host, std::uint16_t 
     if (host.empty())
         return refuse(clientError(kBadParamError));
     std::lock_guard lock(mutex_);
-    if (delegate_.expired()) {
-        return refuse(clientError(
-            kBadConfigError, "Attempting to connect without a delegate. Set a delegate first."));
-    }
-    if (!delegateQueue_) {
-        return refuse(clientError(
-            kBadConfigError,
-            "Attempting to connect without a delegate queue. Set a delegate queue first."));
-    }
-    if (flags_ & kStarted) {
-        return refuse(clientError(
-            kBadConfigError,
-            "Attempting to connect while connected or accepting connections. Disconnect first."));
-    }
-    if (ipv4Disabled_ && ipv6Disabled_) {
-        return refuse(clientError(
-            kBadConfigError,
-            "Both IPv4 and IPv6 have been disabled. Must enable at least one protocol first."));
-    }
+    if (delegate_.expired())
+        return refuse(refusalError(ConnectRefusal::NoDelegate));
+    if (!delegateQueue_)
+        return refuse(refusalError(ConnectRefusal::NoDelegateQueue));
+    if (flags_ & kStarted)
+        return refuse(refusalError(ConnectRefusal::AlreadyStarted));
+    if (ipv4Disabled_ && ipv6Disabled_)
+        return refuse(refusalError(ConnectRefusal::NoAddressFamily));
     readQueue_.clear();
     writeQueue_.clear();
     flags_ |= kStarted;
@@ -413,39 +317,23 @@ bool AsyncTcpClient::Core::connectToHost(const std::string& host, std::uint16_t 
 
 void AsyncTcpClient::Core::startResolution(const std::string& host, std::uint16_t port,
                                            std::uint64_t attempt) {
-    // Numeric addresses and the loopback names resolve without a lookup, on the worker; a host
-    // name is looked up on a thread of its own, which may block for long and holds the core only
-    // weakly, so a client destroyed meanwhile is not kept waiting for it.
+    // On the worker, which alone touches the resolver. A name's lookup runs on Asio's resolver
+    // thread; its result comes back to the worker, where the attempt number discards it if a
+    // close or a later attempt came first.
     asio::post(context_, [this, host, port, attempt] {
-        Resolution result;
-        if (host == "localhost" || host == "loopback") {
-            result = loopbackAddresses(port);
-        } else {
-            result = resolve(host, port, /*numericOnly=*/true);
-            if (std::holds_alternative<int>(result) && std::get<int>(result) == EAI_NONAME) {
-                std::weak_ptr<Core> weakCore = weak_from_this();
-                std::thread([weakCore, host, port, attempt] {
-                    const Resolution lookedUp = resolve(host, port, /*numericOnly=*/false);
-                    if (auto core = weakCore.lock()) {
-                        std::lock_guard lock(core->mutex_);
-                        core->resolved(attempt, host, port, lookedUp);
-                    }
-                }).detach();
-                return;
-            }
-        }
-        std::lock_guard lock(mutex_);
-        resolved(attempt, host, port, result);
+        resolver_.resolve(host, port, [this, attempt](const Resolution& result) {
+            std::lock_guard lock(mutex_);
+            resolved(attempt, result);
+        });
     });
 }
 
-void AsyncTcpClient::Core::resolved(std::uint64_t attempt, const std::string& host,
-                                    std::uint16_t port, const Resolution& result) {
+void AsyncTcpClient::Core::resolved(std::uint64_t attempt, const Resolution& result) {
     if (attempt != stateIndex_)
         return;  // a later attempt or a close has superseded this one
-    if (const int* failure = std::get_if<int>(&result)) {
+    if (const TcpError* failure = std::get_if<TcpError>(&result)) {
         endConnectTimer();
-        closeWithError(resolverError(*failure));
+        closeWithError(*failure);
         return;
     }
     ResolvedAddresses addresses = std::get<ResolvedAddresses>(result);
@@ -454,18 +342,18 @@ void AsyncTcpClient::Core::resolved(std::uint64_t attempt, const std::string& ho
     if (ipv6Disabled_)
         addresses.v6.reset();
     if (addresses.v4 && !(preferIPv6_ && addresses.v6)) {
-        connectTo(reinterpret_cast<const sockaddr*>(&*addresses.v4), sizeof(sockaddr_in), attempt);
+        connectTo(*addresses.v4, attempt);
     } else if (addresses.v6) {
-        connectTo(reinterpret_cast<const sockaddr*>(&*addresses.v6), sizeof(sockaddr_in6), attempt);
+        connectTo(*addresses.v6, attempt);
     } else {
         endConnectTimer();
         closeWithError(noUsableAddressError());
     }
 }
 
-void AsyncTcpClient::Core::connectTo(const sockaddr* address, socklen_t length,
+void AsyncTcpClient::Core::connectTo(const asio::ip::tcp::endpoint& address,
                                      std::uint64_t attempt) {
-    const int family = address->sa_family;
+    const int family = address.protocol().family();
     // Created non-blocking: the connect runs asynchronously on the worker's reactor.
     const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
@@ -475,7 +363,7 @@ void AsyncTcpClient::Core::connectTo(const sockaddr* address, socklen_t length,
     // Linux has no per-socket SIGPIPE switch; every send passes MSG_NOSIGNAL instead.
     asio::error_code assignError;
     socket_.emplace(context_);
-    socket_->assign(family == AF_INET ? asio::ip::tcp::v4() : asio::ip::tcp::v6(), fd, assignError);
+    socket_->assign(address.protocol(), fd, assignError);
     if (assignError) {
         ::close(fd);
         socket_.reset();
@@ -484,7 +372,7 @@ void AsyncTcpClient::Core::connectTo(const sockaddr* address, socklen_t length,
     }
     int status;
     do {
-        status = ::connect(fd, address, length);
+        status = ::connect(fd, address.data(), static_cast<socklen_t>(address.size()));
     } while (status != 0 && errno == EINTR);
     if (status == 0) {
         didConnect();
@@ -520,20 +408,11 @@ void AsyncTcpClient::Core::connectFinished(std::uint64_t attempt) {
 void AsyncTcpClient::Core::didConnect() {
     flags_ |= kConnected;
     endConnectTimer();
-    sockaddr_storage peer{};
-    socklen_t size = sizeof peer;
-    std::string host;
-    std::uint16_t port = 0;
-    if (::getpeername(socket_->native_handle(), reinterpret_cast<sockaddr*>(&peer), &size) == 0) {
-        host = numericHost(reinterpret_cast<const sockaddr*>(&peer));
-        port = ntohs(peer.ss_family == AF_INET
-                         ? reinterpret_cast<const sockaddr_in*>(&peer)->sin_port
-                         : reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
-    }
-    postCallback(
-        [host = std::move(host), port](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
-            delegate.socketDidConnectToHost(client, host, port);
-        });
+    auto peer = peerOf(socket_->native_handle());
+    postCallback([host = std::move(peer.first), port = peer.second](
+                     AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
+        delegate.socketDidConnectToHost(client, host, port);
+    });
     // Watch for input from now on, read or no read, so that the end of the stream is noticed.
     serveReads();
     if (flags_ & kConnected)

@@ -13,31 +13,9 @@
 
 #include "protocol/Bytes.h"
 #include "transport/MainQueue.h"
+#include "transport/TcpError.h"
 
 namespace amfield {
-
-inline constexpr const char* kAsyncTcpClientErrorDomain = "AsyncTcpClientErrorDomain";
-inline constexpr const char* kPosixErrorDomain = "NSPOSIXErrorDomain";
-inline constexpr const char* kNetDBErrorDomain = "kCFStreamErrorDomainNetDB";
-
-enum AsyncTcpClientErrorCode : int {
-    kBadConfigError = 1,
-    kBadParamError = 2,
-    kConnectTimeoutError = 3,
-    kReadTimeoutError = 4,
-    kWriteTimeoutError = 5,
-    kReadMaxedOutError = 6,
-    kClosedError = 7,
-    kOtherError = 8,
-};
-
-struct TcpError {
-    std::string domain;
-    int code = 0;
-    std::string description;
-    std::string failureReason;  // POSIX errors: "Error in connect() function" and the like
-    bool operator==(const TcpError&) const = default;
-};
 
 class AsyncTcpClient;
 

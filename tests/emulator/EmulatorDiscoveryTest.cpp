@@ -83,7 +83,7 @@ TEST_F(Discovery, SequenceNumbersOutOfStepAreViolations) {
     *store.caSeqNum(1) = 5;
     ASSERT_TRUE(client->send(format.encodeAMInfoPacket(1, 0)));
     ASSERT_TRUE(nextReply(1));
-    EXPECT_EQ(violationsMentioning("AM information query: sequence number 6, expected"), 1u);
+    EXPECT_EQ(violationsMentioning("AM information request: sequence number 6, expected"), 1u);
 
     // An NA must carry the stored value itself, not the stored value + 1.
     *store.caSeqNum(1) += 1;

@@ -1,5 +1,6 @@
 // Each fault does what it says, as the handset would see it.
 #include "emulator/BoxSimConsole.h"
+#include "tests/common/DecimalCommaLocale.h"
 #include "tests/emulator/EmulatorFixture.h"
 
 namespace amfield::emulator::testing {
@@ -164,6 +165,24 @@ TEST(BoxSimConsole, CommandsDriveTheEmulator) {
     EXPECT_TRUE(runConsoleCommand(emulator, "quit").quit);
     EXPECT_NE(runConsoleCommand(emulator, "help").text.find("fault CODE result V"),
               std::string::npos);
+}
+
+// The console reads and writes numbers with a point and without grouping, whatever the locale.
+TEST(BoxSimConsole, NumbersDoNotFollowTheLocale) {
+    amfield::testing::DecimalCommaLocale locale;
+    ASSERT_TRUE(locale.problem().empty()) << locale.problem();
+    BurnerBoxEmulator emulator;
+    EXPECT_EQ(runConsoleCommand(emulator, "fault 4 delay 1.5").text, "fault set on reply code 4\n");
+    EXPECT_EQ(runConsoleCommand(emulator, "fault 20 delay 1,5").text.rfind("?", 0), 0u);
+    EXPECT_EQ(runConsoleCommand(emulator, "fault 101 result 70000").text,
+              "fault set on reply code 101\n");
+    const std::string status = runConsoleCommand(emulator, "status").text;
+    for (const char* part :
+         {"KR interval 3 s", "TPID1 33024, TPID2 34984", "fault on reply code 4: delay 1.5 s\n",
+          "fault on reply code 101: result 70000\n"}) {
+        EXPECT_NE(status.find(part), std::string::npos) << part << " not in\n" << status;
+    }
+    EXPECT_EQ(status.find("fault on reply code 20"), std::string::npos) << status;
 }
 
 }  // namespace

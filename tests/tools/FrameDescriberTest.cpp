@@ -9,6 +9,7 @@
 
 #include "protocol/Envelope.h"
 #include "protocol/MessageFormat.h"
+#include "tests/common/DecimalCommaLocale.h"
 #include "tests/protocol/ReplyBodies.h"
 
 namespace amfield::decode {
@@ -113,38 +114,88 @@ TEST_F(FrameDescriberTest, DescribesInboundManagementRepliesAndBoxReports) {
     }
 }
 
-TEST_F(FrameDescriberTest, NamesDiscoveryKeepaliveAndOpticalRecords) {
-    wire::ManagementEnvelope envelope;
-    envelope.subType = wire::kSubTypeInboundManagement;
+// NS and CA carry the AM's ESN where other management packets carry the counter block's source
+// and the sequence number, and the CA leaves the IPv4 checksum 00 00 on purpose.
+TEST_F(FrameDescriberTest, DiscoveryAndAnnouncementShowTheESNAndRaiseNoChecksumAlarm) {
+    wire::ManagementEnvelope inbound;
+    inbound.subType = wire::kSubTypeInboundManagement;
     Bytes nsSecure(80, 0);
     const auto nsHeader =
         wire::makeSecureHeader(msgclass::kDiscovery, msgclass::kNSCode, 0xA1, 2, 0);
     std::copy(nsHeader.begin(), nsHeader.end(), nsSecure.begin());
     std::memcpy(nsSecure.data() + 20, "ESN-0042", 8);  // the ESN overlays secure offsets 20..51
-    const FrameReport ns = describeFrame(wire::buildManagementFrame(envelope, nsSecure));
-    ASSERT_TRUE(ns.ok) << ns.text;
-    EXPECT_NE(ns.text.find("AM id 0x000000A1, sub-id 0x0002"), std::string::npos) << ns.text;
-    EXPECT_TRUE(ns.text.ends_with("  NS: the AM announces itself, ESN \"ESN-0042\"\n")) << ns.text;
+    const Bytes ns = wire::buildManagementFrame(inbound, nsSecure);
 
+    EsnBytes esn{};
+    std::memcpy(esn.data(), "ESN-AM2-0001", 12);
+    const Bytes ca = *MessageFormat::encodeCAPacket(2, esn, {0x02, 0, 0, 0, 0, 0x02});
+    Bytes caWithChecksum = ca;
+    caWithChecksum[36] = 0x12;
+    caWithChecksum[37] = 0x34;
+
+    struct Row {
+        const char* name;
+        Bytes frame;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"NS", ns,
+         "frame: 134 bytes\n"
+         "  header: length 134, port 1, sub-type 11 (management packet, box to handset)\n"
+         "  management packet: class 07, code 02 (2), AM id 0x000000A1, sub-id 0x0002, "
+         "ESN \"ESN-0042\", IPv4 checksum right\n"
+         "  NS: the AM announces itself\n"},
+        {"CA", ca,
+         "frame: 142 bytes\n"
+         "  header: length 142, port 2, sub-type 0 (management packet, handset to box)\n"
+         "  management packet: class 01, code 00 (0), AM id 0x00000000, sub-id 0x0000, "
+         "ESN \"ESN-AM2-0001\", IPv4 checksum not used (00 00)\n"
+         "  CA: the handset announces the AM (sent in clear)\n"},
+        {"CA with bytes in the unused checksum", caWithChecksum,
+         "frame: 142 bytes\n"
+         "  header: length 142, port 2, sub-type 0 (management packet, handset to box)\n"
+         "  management packet: class 01, code 00 (0), AM id 0x00000000, sub-id 0x0000, "
+         "ESN \"ESN-AM2-0001\", IPv4 checksum not used, but 12 34 instead of 00 00\n"
+         "  CA: the handset announces the AM (sent in clear)\n"},
+    };
+    for (const Row& row : rows) {
+        const FrameReport report = describeFrame(row.frame);
+        EXPECT_TRUE(report.ok) << row.name;
+        EXPECT_EQ(report.text, row.expected) << row.name;
+    }
+}
+
+TEST_F(FrameDescriberTest, NamesKeepaliveAndOpticalRecords) {
+    wire::ManagementEnvelope envelope;
+    envelope.subType = wire::kSubTypeInboundManagement;
     const auto krHeader =
         wire::makeSecureHeader(msgclass::kKeepalive, msgclass::kKRCode, 0xA1, 2, 5);
     Bytes krSecure(krHeader.begin(), krHeader.end());
     krSecure.resize(32, 0);
     const FrameReport kr = describeFrame(wire::buildManagementFrame(envelope, krSecure));
     ASSERT_TRUE(kr.ok) << kr.text;
+    EXPECT_NE(kr.text.find("sub-id 0x0002, sequence 5, IPv4 checksum right\n"), std::string::npos)
+        << kr.text;
     EXPECT_TRUE(kr.text.ends_with("  KR: keepalive request, to be answered with sequence 6\n"))
         << kr.text;
 
     Bytes optical;
     wire::appendBoxFrameHeader(optical, 12 + 104, 3, wire::kSubTypeOpticalModule);
     appendBytes(optical, amfield::testing::opticalRecord({"S", "A", "B", "P", "N", "D"}, 10.0));
-    const FrameReport record = describeFrame(optical);
-    ASSERT_TRUE(record.ok);
-    EXPECT_TRUE(record.text.ends_with(
+    const std::string expectedTail =
         "(optical-module record)\n  | Software version: S\n  | APP version: A\n"
         "  | BIOS version: B\n  | Parameter version: P\n  | Serial number: N\n"
-        "  | Production Date: D\n  | Transmission distance(km): 10.000000\n"))
-        << record.text;
+        "  | Production Date: D\n  | Transmission distance(km): 10.000000\n";
+    const FrameReport record = describeFrame(optical);
+    ASSERT_TRUE(record.ok);
+    EXPECT_TRUE(record.text.ends_with(expectedTail)) << record.text;
+
+    // The same under a locale that writes a decimal comma.
+    amfield::testing::DecimalCommaLocale locale;
+    ASSERT_TRUE(locale.problem().empty()) << locale.problem();
+    std::ostringstream out, err;
+    EXPECT_EQ(run(hexString(optical), out, err), 0) << err.str();
+    EXPECT_TRUE(out.str().ends_with(expectedTail)) << out.str();
 }
 
 TEST_F(FrameDescriberTest, SeveralFramesAndBadInput) {

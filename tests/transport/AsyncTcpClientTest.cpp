@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <atomic>
 #include <thread>
@@ -479,6 +480,37 @@ TEST_F(AsyncTcpClientTest, ConnectFailuresCarryPosixAndResolverErrors) {
         EXPECT_EQ(event.error->domain, kNetDBErrorDomain);
         EXPECT_EQ(event.error->code, 4);
         EXPECT_FALSE(event.error->description.empty());
+    }
+}
+
+TEST_F(AsyncTcpClientTest, AHostNameThatDoesNotResolveEndsTheAttemptWithTheResolversError) {
+    ASSERT_TRUE(client->connectToHost("no such host!", 2222, -1));
+    ASSERT_TRUE(waitForEvents(1, 20s));
+    const auto& event = eventAs<Disconnected>(0);
+    ASSERT_TRUE(event.error);
+    EXPECT_EQ(event.error->domain, kNetDBErrorDomain);
+    EXPECT_EQ(event.error->description, gai_strerror(event.error->code));
+
+    // The client connects again, and the next event is that connection: the failed attempt
+    // reported nothing more.
+    events().clear();
+    LoopbackListener listener;
+    connect(listener);
+}
+
+TEST_F(AsyncTcpClientTest, DestroyingTheClientDuringANameLookupSaysAtMostTheFinalDisconnect) {
+    client = std::make_unique<AsyncTcpClient>(delegate, &counting);
+    ASSERT_TRUE(client->connectToHost("no such host!", 2222, -1));
+    client.reset();  // the lookup may be running or already have failed
+    // Nothing can be posted any more: whatever the client posted is queued now, and runs.
+    queue.runFor(10ms);
+    // Either the attempt was still running (the final disconnect, without client) or it had
+    // already failed (its callback is dropped with the client, and no final one follows).
+    ASSERT_LE(events().size(), 1u);
+    if (!events().empty()) {
+        const auto& event = eventAs<Disconnected>(0);
+        EXPECT_FALSE(event.withClient);
+        EXPECT_FALSE(event.error.has_value());
     }
 }
 

@@ -1,27 +1,24 @@
 #include "tools/decode/FrameDescriber.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 
 #include "protocol/Checksums.h"
 #include "protocol/Envelope.h"
 #include "protocol/MessageFormat.h"
+#include "protocol/MessageNames.h"
+#include "protocol/NumberText.h"
 #include "protocol/ReplyDecoders.h"
 
 namespace amfield::decode {
 namespace {
 
 std::string hex2(unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02X", value & 0xFF);
-    return buffer;
+    return text::hexDigits(value & 0xFF, 2);
 }
 
 std::string hexNumber(std::uint32_t value, int digits) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "0x%0*X", digits, value);
-    return buffer;
+    return "0x" + text::hexDigits(value, digits);
 }
 
 // Multi-line screen text, each line marked so that leading and trailing spaces stay visible.
@@ -42,69 +39,20 @@ void appendAlert(std::string& out, const Failure& alert) {
     out += "  alert: " + alert.title + " / " + alert.message + "\n";
 }
 
-const char* requestName(unsigned code) {
-    switch (code) {
-        case code::kAMInfo:
-            return "AM information request";
-        case code::kSynTime:
-            return "time synchronisation request";
-        case code::kElabel:
-            return "electronic label (ESN) request";
-        case code::kDevicename:
-            return "device name burn request";
-        case code::kIfname:
-            return "port name burn request";
-        case code::kIP:
-            return "IP burn request";
-        case code::kPevlan:
-            return "Pevlan burn request";
-        case code::kCevlan:
-            return "Cevlan burn request";
-        case code::kVlanType1:
-            return "TPID1 burn request";
-        case code::kVlanType2:
-            return "TPID2 burn request";
-        case code::kGetAMMac:
-            return "port MAC request";
-        case code::kCheckNode:
-            return "check-node page request";
-        case code::kSetDefaultKey:
-            return "set-default-key request";
-        case code::kClearCfg:
-            return "restore-factory request";
-        default:
-            return nullptr;
-    }
-}
-
-const char* burnItemName(BurnItem item) {
-    switch (item) {
-        case BurnItem::IP:
-            return "IP";
-        case BurnItem::TPID1:
-            return "TPID1";
-        case BurnItem::TPID2:
-            return "TPID2";
-        case BurnItem::Pevlan:
-            return "Pevlan";
-        case BurnItem::Cevlan:
-            return "Cevlan";
-        case BurnItem::Devicename:
-            return "device name";
-        case BurnItem::Ifname:
-            return "port name";
-    }
-    return "?";
-}
-
 // What a screen makes of a message body with this code; requests are only named.
 void appendMessage(std::string& out, unsigned messageCode, ByteView body, bool isCheckCrc) {
-    if (const char* request = requestName(messageCode)) {
-        out += std::string("  message: ") + request + "\n";
+    if (const MessageName* request = messageNameOfRequest(messageCode)) {
+        out += std::string("  message: ") + request->request + "\n";
         return;
     }
+    const MessageName* reply = messageNameOfReply(messageCode);
+    if (!reply) {
+        out += "  message: code " + text::decimal(messageCode) + " (not known)\n";
+        return;
+    }
+    out += std::string("  reply: ") + reply->reply +
+           (messageCode == code::kSynTimeReply ? " (body not interpreted)\n" : "\n");
     if (auto item = burnItemForReplyCode(static_cast<int>(messageCode))) {
-        out += std::string("  reply: ") + burnItemName(*item) + " burn result\n";
         if (auto failure = checkBurnResult(*item, body, isCheckCrc)) {
             appendAlert(out, *failure);
         } else {
@@ -114,17 +62,14 @@ void appendMessage(std::string& out, unsigned messageCode, ByteView body, bool i
     }
     switch (messageCode) {
         case code::kAMInfoReply: {
-            out += "  reply: AM basic information\n";
             const auto info = decodeAMInfo(body, isCheckCrc);
             if (!info)
                 return appendAlert(out, info.failure());
             return appendShown(out, info->resultAMInfo);
         }
         case code::kSynTimeReply:
-            out += "  reply: time synchronisation (body not interpreted)\n";
             return;
         case code::kElabelReply: {
-            out += "  reply: electronic label\n";
             const auto label = decodeElabel(body, isCheckCrc);
             if (!label)
                 return appendAlert(out, label.failure());
@@ -136,7 +81,6 @@ void appendMessage(std::string& out, unsigned messageCode, ByteView body, bool i
             return appendShown(out, elabelText(*label->record));
         }
         case code::kGetAMMacReply: {
-            out += "  reply: port MAC\n";
             const auto mac = decodePortMac(body, isCheckCrc);
             if (!mac) {
                 out += "  ignored: reply check failed, tag not 2 or body short\n";
@@ -148,7 +92,6 @@ void appendMessage(std::string& out, unsigned messageCode, ByteView body, bool i
             return;
         }
         case code::kCheckNodeReply: {
-            out += "  reply: check-node page\n";
             const auto page = decodeCheckNodePage(body, isCheckCrc);
             if (!page)
                 return appendAlert(out, page.failure());
@@ -158,13 +101,11 @@ void appendMessage(std::string& out, unsigned messageCode, ByteView body, bool i
             return;
         }
         case code::kSetDefaultKeyReply:
-            out += "  reply: set default key result\n";
             return appendAlert(out, decodeSetDefaultKeyResult(body, isCheckCrc).alert);
         case code::kClearCfgReply:
-            out += "  reply: restore factory result\n";
             return appendAlert(out, decodeClearCfgResult(body, isCheckCrc).alert);
         default:
-            out += "  message: code " + std::to_string(messageCode) + " (not known)\n";
+            return;
     }
 }
 
@@ -214,6 +155,26 @@ FrameReport describeBoxMessage(ByteView payload, std::string out) {
     return {true, out};
 }
 
+// The IPv4 header checksum as stored (least significant byte first) against the one computed.
+std::string ipv4ChecksumText(ByteView payload, bool isCA) {
+    using namespace wire;
+    constexpr std::size_t kIpv4 = kIpv4Offset - kBoxHeaderSize;
+    Bytes ipHeader(payload.begin() + kIpv4, payload.begin() + kIpv4 + kIpv4HeaderSize);
+    const std::uint8_t stored[2] = {ipHeader[10], ipHeader[11]};
+    if (isCA) {
+        // The CA leaves the field 00 00: there is no checksum to verify.
+        if (stored[0] == 0 && stored[1] == 0)
+            return "IPv4 checksum not used (00 00)";
+        return "IPv4 checksum not used, but " + hex2(stored[0]) + " " + hex2(stored[1]) +
+               " instead of 00 00";
+    }
+    ipHeader[10] = ipHeader[11] = 0;
+    const std::uint16_t sum = internetChecksum(ipHeader);
+    if (stored[0] == (sum & 0xFF) && stored[1] == (sum >> 8))
+        return "IPv4 checksum right";
+    return "IPv4 checksum wrong (expected " + hex2(sum & 0xFF) + " " + hex2(sum >> 8) + ")";
+}
+
 FrameReport describeManagement(ByteView payload, std::string out) {
     using namespace wire;
     if (payload.size() < kMinManagementReplyPayload) {
@@ -222,38 +183,32 @@ FrameReport describeManagement(ByteView payload, std::string out) {
     }
     const std::uint8_t messageClass = payload[kPayloadClassOffset];
     const std::uint8_t messageCode = payload[kPayloadCodeOffset];
+    const bool isNS = messageClass == msgclass::kDiscovery && messageCode == msgclass::kNSCode;
+    const bool isCA = messageClass == msgclass::kCA;
+    if (isNS && payload.size() < kNSPayloadSize) {
+        return fail("NS of " + std::to_string(payload.size()) + " bytes, needs " +
+                    std::to_string(kNSPayloadSize));
+    }
     const auto ids = readManagementIds(payload);
     const std::uint32_t sequence = *readManagementSequence(payload);
 
-    constexpr std::size_t kIpv4 = kIpv4Offset - kBoxHeaderSize;
-    Bytes ipHeader(payload.begin() + kIpv4, payload.begin() + kIpv4 + kIpv4HeaderSize);
-    const std::uint8_t stored[2] = {ipHeader[10], ipHeader[11]};
-    ipHeader[10] = ipHeader[11] = 0;
-    const std::uint16_t sum = internetChecksum(ipHeader);
-    const bool checksumRight = stored[0] == (sum & 0xFF) && stored[1] == (sum >> 8);
-
+    // NS and CA carry the ESN in clear at secure offsets 20..51, where other packets have the
+    // counter block's source and the sequence number.
+    constexpr std::size_t kPayloadEsnOffset = kPayloadCounterSourceOffset;
+    const std::string numbering =
+        isNS || isCA ? "ESN \"" + text::field(sliceClipped(payload, kPayloadEsnOffset, 32)) + "\""
+                     : "sequence " + std::to_string(sequence);
     out += "  management packet: class " + hex2(messageClass) + ", code " + hex2(messageCode) +
            " (" + std::to_string(messageCode) + "), AM id " + hexNumber(ids->amId, 8) +
-           ", sub-id " + hexNumber(ids->subId, 4) + ", sequence " + std::to_string(sequence) +
-           ", IPv4 checksum " +
-           (checksumRight ? "right"
-                          : "wrong (expected " + hex2(sum & 0xFF) + " " + hex2(sum >> 8) + ")") +
-           "\n";
+           ", sub-id " + hexNumber(ids->subId, 4) + ", " + numbering + ", " +
+           ipv4ChecksumText(payload, isCA) + "\n";
 
-    // NS and CA carry their fields in clear after the standard secure header.
-    if (messageClass == msgclass::kDiscovery && messageCode == msgclass::kNSCode) {
-        if (payload.size() < kNSPayloadSize) {
-            return fail("NS of " + std::to_string(payload.size()) + " bytes, needs " +
-                        std::to_string(kNSPayloadSize));
-        }
-        out += "  NS: the AM announces itself, ESN \"" +
-               text::field(payload.subspan(kPayloadCounterSourceOffset, 32)) + "\"\n";
+    if (isNS) {
+        out += "  NS: the AM announces itself\n";
         return {true, out};
     }
-    if (messageClass == msgclass::kCA) {
-        out += "  CA: ESN \"" +
-               text::field(sliceClipped(payload, kPayloadCounterSourceOffset, 32)) +
-               "\" (sent in clear)\n";
+    if (isCA) {
+        out += "  CA: the handset announces the AM (sent in clear)\n";
         return {true, out};
     }
     if (messageClass == msgclass::kKeepalive && messageCode == msgclass::kKRCode) {

@@ -112,12 +112,6 @@ public:
         delegate_ = std::move(delegate);
     }
 
-    // The delegate now; from a delegate-queue task, never with mutex_ held.
-    std::shared_ptr<AsyncTcpClientDelegate> currentDelegate() {
-        std::lock_guard lock(mutex_);
-        return delegate_.lock();
-    }
-
     void setDelegateQueue(MainQueue* queue) {
         std::lock_guard lock(mutex_);
         delegateQueue_ = queue;
@@ -163,24 +157,17 @@ public:
 private:
     // Everything below runs with mutex_ held.
 
-    // Posts `call(delegate, client)` to the delegate queue, bound to the delegate current now.
-    // If that delegate is gone by the time the callback runs (a screen closed while the callback
-    // waited in the queue), the delegate current then takes it: dropping it would drop the read
-    // loop's next read or a link loss with it, and the connection would go silent.
+    // Posts `call(delegate, client)` to the delegate queue, bound to the delegate current now; a
+    // delegate destroyed before it runs is not called.
     template <typename Call>
     void postCallback(Call call) {
         if (!delegateQueue_)
             return;
         delegateQueue_->post([delegate = delegate_, alive = ownerAlive_, client = owner_,
-                              core = weak_from_this(), call = std::move(call)]() mutable {
+                              call = std::move(call)]() mutable {
             if (!alive->load(std::memory_order_acquire))
                 return;
-            std::shared_ptr<AsyncTcpClientDelegate> target = delegate.lock();
-            if (!target) {
-                if (auto self = core.lock())
-                    target = self->currentDelegate();
-            }
-            if (target)
+            if (std::shared_ptr<AsyncTcpClientDelegate> target = delegate.lock())
                 call(*target, client);
         });
     }

@@ -20,9 +20,8 @@ namespace amfield {
 class AsyncTcpClient;
 
 // Callbacks run on the delegate queue, later than and never inside the call that caused them, in
-// the order in which they arose; each goes to the delegate that was current when it arose or,
-// when that one has been destroyed meanwhile, to the delegate current when it runs. A destroyed
-// delegate is never called. `sock` is the client that produced the callback, or nullptr
+// the order in which they arose; each goes to the delegate that was current when it arose, and is
+// dropped if that delegate has been destroyed meanwhile. `sock` is the client that produced the callback, or nullptr
 // when that client has been destroyed (its final disconnect).
 class AsyncTcpClientDelegate {
 public:

@@ -579,11 +579,11 @@ TEST_F(AsyncTcpClientTest, ADestroyedDelegateIsNeverCalled) {
     EXPECT_TRUE(log.empty());
 }
 
-TEST_F(AsyncTcpClientTest, ACallbackWhoseDelegateIsGoneGoesToTheCurrentOne) {
-    // A screen closed while its read callback waited in the queue: the screen now in front
-    // takes the read, so the read loop queues its next read and the link does not go silent.
-    auto closed = std::make_shared<RecordingDelegate>();
-    client = std::make_unique<AsyncTcpClient>(closed, &counting);
+TEST_F(AsyncTcpClientTest, ACallbackWhoseDelegateIsGoneIsDroppedNotHandedOn) {
+    // The read was produced for a delegate that is destroyed before it runs: nobody else takes
+    // it; what the client produces after the new delegate is set goes to the new one.
+    auto gone = std::make_shared<RecordingDelegate>();
+    client = std::make_unique<AsyncTcpClient>(gone, &counting);
     LoopbackListener listener;
     ASSERT_TRUE(client->connectToHost("127.0.0.1", listener.port(), 3.0));
     LoopbackPeer peer = listener.accept();
@@ -592,11 +592,13 @@ TEST_F(AsyncTcpClientTest, ACallbackWhoseDelegateIsGoneGoesToTheCurrentOne) {
     ASSERT_TRUE(peer.send(sequence(2)));
     ASSERT_TRUE(waitWithoutRunning([&] { return counting.posted == 2; }));
     client->setDelegate(delegate);
-    closed.reset();
-    ASSERT_TRUE(queue.runUntil([&] { return events().size() == 2; }, 3s));
-    EXPECT_TRUE(std::holds_alternative<Connected>(events()[0]));
-    EXPECT_EQ(eventAs<Read>(1).tag, 7);
-    EXPECT_EQ(eventAs<Read>(1).data, sequence(2));
+    gone.reset();
+    client->readDataToLength(3, -1, 8);
+    ASSERT_TRUE(peer.send(sequence(3)));
+    ASSERT_TRUE(queue.runUntil([&] { return !events().empty(); }, 3s));
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(eventAs<Read>(0).tag, 8) << "only the read produced after the change";
+    EXPECT_EQ(eventAs<Read>(0).data, sequence(3));
 }
 
 TEST_F(AsyncTcpClientTest, DestroyingAConnectedClientSendsOneFinalDisconnectWithoutClient) {

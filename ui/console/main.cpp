@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commissioning/RecordsExport.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "link/Clock.h"
 #include "link/Singleton.h"
@@ -30,6 +31,9 @@ std::string describe(const BoxAddress& box) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "records")
+        return runRecordsExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                std::cerr);
     const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${AMFIELD_FUZZ_BUILD_DIR:-build-fuzz}
-targets=${FUZZ_TARGETS:-"FuzzReadLoop FuzzDecoders FuzzTextInput FuzzInboundFrame"}
+targets=${FUZZ_TARGETS:-"FuzzReadLoop FuzzDecoders FuzzTextInput FuzzInboundFrame FuzzPlanReader FuzzTraceReader"}
 mode=fuzz
 seconds=30
 case "${1:-}" in

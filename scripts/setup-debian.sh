@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libasio-dev libgtest-dev
-          libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-noto-cjk clang libclang-rt-14-dev)
+          libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-noto-cjk clang libclang-rt-14-dev
+          libsqlite3-dev nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

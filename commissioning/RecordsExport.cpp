@@ -36,21 +36,22 @@ std::string csvRow(const Record& r) {
 }
 
 std::string jsonObject(const Record& r) {
-    json details = json::parse(r.details, nullptr, /*allow_exceptions=*/false);
-    if (details.is_discarded())
-        details = r.details;  // kept as text when it is not JSON
-    const json object{{"id", r.id},
-                      {"time_utc", formatUtcMillis(r.timeMs * 1000)},
-                      {"time_ms", r.timeMs},
-                      {"box", r.box},
-                      {"port", r.port},
-                      {"esn", r.esn},
-                      {"mac", r.mac},
-                      {"operation", r.operation},
-                      {"outcome", r.outcome},
-                      {"alert", r.alert},
-                      {"details", std::move(details)}};
-    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+    const json fields{{"id", r.id},           {"time_utc", formatUtcMillis(r.timeMs * 1000)},
+                      {"time_ms", r.timeMs},  {"box", r.box},
+                      {"port", r.port},       {"esn", r.esn},
+                      {"mac", r.mac},         {"operation", r.operation},
+                      {"outcome", r.outcome}, {"alert", r.alert}};
+    std::string object = fields.dump(-1, ' ', false, json::error_handler_t::replace);
+    // The details are spliced in as they are stored once they pass as JSON, rather than being
+    // parsed into a tree and written out again; text that is not JSON is kept as a string.
+    object.pop_back();
+    object += ",\"details\":";
+    if (json::accept(r.details))
+        object += r.details;
+    else
+        object += json(r.details).dump(-1, ' ', false, json::error_handler_t::replace);
+    object += '}';
+    return object;
 }
 
 struct ExportCommand {

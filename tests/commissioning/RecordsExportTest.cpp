@@ -90,6 +90,24 @@ TEST_F(RecordsExportTest, JsonIsAnArrayOfObjectsWithTheDetailsAsJson) {
     EXPECT_EQ(r["details"]["sent"]["ip"], "1.2.3.4");
 }
 
+TEST_F(RecordsExportTest, DetailsThatAreNotJsonAreKeptAsText) {
+    const std::string other = path("other.sqlite");
+    {
+        auto store = RecordStore::open(other);
+        ASSERT_TRUE(store.ok());
+        RecordEntry e = entryFor("ESN-9");
+        e.details = "{\"cut\": ";
+        ASSERT_TRUE(store.value()->append(e).ok());
+    }
+    auto store = RecordStore::openForReading(other);
+    ASSERT_TRUE(store.ok());
+    std::ostringstream out;
+    ASSERT_TRUE(exportRecords(*store.value(), {}, ExportFormat::Json, out).ok());
+    const json parsed = json::parse(out.str(), nullptr, false);
+    ASSERT_TRUE(parsed.is_array()) << out.str();
+    EXPECT_EQ(parsed.at(0)["details"], "{\"cut\": ");
+}
+
 TEST_F(RecordsExportTest, NothingSelectedIsAHeaderOrAnEmptyArray) {
     auto store = RecordStore::openForReading(file_);
     ASSERT_TRUE(store.ok());

@@ -8,7 +8,7 @@ set(allowed_ui ui transport)
 set(allowed_commissioning commissioning protocol)
 set(allowed_screens screens commissioning ui link transport protocol)
 set(allowed_emulator emulator protocol)
-set(allowed_tools tools emulator protocol)
+set(allowed_tools tools commissioning emulator protocol)
 set(allowed_apps/common apps/common amfield screens commissioning ui link transport protocol
     emulator)
 set(allowed_apps/console apps/console apps/common screens commissioning ui link transport protocol

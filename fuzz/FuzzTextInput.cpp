@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "commissioning/BurnFormValidation.h"
 #include "link/DefaultGateway.h"
-#include "screens/BurnFormValidation.h"
 
 using namespace amfield;
 

@@ -1,11 +1,13 @@
 // Writes the seed corpora of the fuzz targets: valid frames of every kind in both directions, as
 // the request builders and the emulator's reply encoders make them, each behind the mode byte its
-// target reads first. Usage: make_seeds CORPUS_DIR (creates CORPUS_DIR/<target>/<seed>).
+// target reads first; site plans and traces as files. Usage: make_seeds CORPUS_DIR (creates
+// CORPUS_DIR/<target>/<seed>).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "commissioning/TraceFormat.h"
 #include "emulator/AmPackets.h"
 #include "emulator/AmProfile.h"
 #include "emulator/ReplyBodies.h"
@@ -36,6 +38,14 @@ void seed(const std::string& target, const std::string& name, std::uint8_t mode,
           const std::string& text) {
     seed(target, name, mode,
          ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// A whole file as the target reads it, with no mode byte.
+void fileSeed(const std::string& target, const std::string& name, const std::string& text) {
+    const fs::path dir = root / target;
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary) << text;
+    ++written;
 }
 
 Bytes join(std::initializer_list<Bytes> parts) {
@@ -168,6 +178,62 @@ void textSeeds() {
     seed("FuzzTextInput", "utf16", 1, Bytes{'A', 0, 'M', 0, 0x00, 0xD8, '1', 0});
 }
 
+void planSeeds() {
+    const std::string header = "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name,note\r\n";
+    fileSeed("FuzzPlanReader", "example",
+             header +
+                 "ESN-AM1-0001,192.168.10.11,33024,34984,101,201,OLT-North-1,GE0/0/1,\"Rack A, "
+                 "shelf 1\"\r\n"
+                 "ESN-AM2-0001,192.168.10.12,33024,34984,102,202,OLT-North-1,GE0/0/2,Rack A\r\n"
+                 "ESN-AM3-0001,192.168.10.13,33024,34984,103,203,OLT-North-1,GE0/0/3,\r\n");
+    fileSeed("FuzzPlanReader", "bom_lf_any_order",
+             "\xEF\xBB\xBFNote,Port_Name,ESN,PEVLAN\nsee \"\"A\"\",GE1,A,7\n\n,,,\n,,B,\n");
+    fileSeed("FuzzPlanReader", "every_rule_broken",
+             header +
+                 "A,1.2.3,,,,,,,ip\r\n"
+                 "B, 1.2.3.4,,,,,,,ip space\r\n"
+                 "C,,0x1,,,,,,tpid hex\r\n"
+                 "D,,-1,65536,,,,,tpid range\r\n"
+                 "E,,,,4095,,,,pevlan\r\n"
+                 "F,,,,,12345678901,,,cevlan\r\n"
+                 "G,,,,,,\xE6\x9C\xBA\xE6\x88\xBF"
+                 "A,,device chinese\r\n"
+                 "H,,,,,,\"two\r\nlines\",,device line break\r\n"
+                 "I,,,,,,," +
+                 std::string(32, 'p') +
+                 ",port length\r\n"
+                 ",,,,,,,,empty esn\r\n"
+                 "J,,,,,,,,dup\r\nJ,,,,,,,,dup\r\n"
+                 "K,,,,,,,,extra,cell\r\n"
+                 "L,\"1.2.3.4\"x,,,,,,,stray\r\n"
+                 "M,10.0.0.1,1,2,3,4,dev,port,good\r\n");
+    fileSeed("FuzzPlanReader", "unknown_column", "esn,vlan\nA,1\n");
+    fileSeed("FuzzPlanReader", "unclosed_quote", "esn,note\nA,\"open\nB,x\n");
+    fileSeed("FuzzPlanReader", "lone_cr", "esn,device_name\rA,dev\rB,\"x\ry\"\r");
+}
+
+void traceSeeds() {
+    const std::int64_t t0 = 1'797'148'800'000'000;  // 2026-12-13T08:00:00Z
+    std::string trace = std::string(kTraceFirstLine) + "\n";
+    const auto line = [&](std::int64_t t, Direction d, const std::optional<Bytes>& frame) {
+        if (frame)
+            trace += formatTraceLine(t, d, *frame) + "\n";
+    };
+    line(t0, Direction::Sent, MessageFormat::encodeAMStatePacket());
+    line(t0 + 40'000, Direction::Received, amStateReplyFrame(0, {0, 1, 0}));
+    line(t0 + 2'000'000, Direction::Sent, MessageFormat::encodeAMInfoPacket(2, 1));
+    line(t0 + 2'050'000, Direction::Received,
+         wire::buildBoxMessageFrame(2, 89, Bytes{0, 1, 0, 0, 0, 0, 0, 5}));
+    fileSeed("FuzzTraceReader", "session", trace);
+    fileSeed("FuzzTraceReader", "notes_and_faults",
+             "# 3 frames left out here: the disk did not keep up\r\n"
+             "2026-12-13T08:00:00Z sent EE EE 0D 00 01 01 01 01 00 00 00 00 FF\r\n"
+             "2026-12-13T08:00Z received eeee\r\n"
+             "yesterday sent EE\n"
+             "2026-12-13T08:00:00.5Z out EE\n"
+             "2026-12-13T08:00:00Z sent E\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +246,8 @@ int main(int argc, char** argv) {
     decoderSeeds();
     inboundSeeds();
     textSeeds();
+    planSeeds();
+    traceSeeds();
     std::printf("%d seeds written under %s\n", written, root.c_str());
     return 0;
 }

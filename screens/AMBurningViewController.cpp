@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "commissioning/BurnFormValidation.h"
 #include "protocol/MessageFormat.h"
-#include "screens/BurnFormValidation.h"
 #include "screens/ScreenElements.h"
 
 namespace amfield {

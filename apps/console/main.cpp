@@ -12,6 +12,7 @@
 #include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "apps/console/StdinLineReader.h"
+#include "commissioning/RecordsExport.h"
 #include "link/Clock.h"
 #include "transport/AsioMainQueue.h"
 
@@ -27,6 +28,9 @@ std::string describe(const BoxAddress& box) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "records")
+        return runRecordsExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                std::cerr);
     const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();

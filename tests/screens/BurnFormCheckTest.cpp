@@ -4,10 +4,10 @@
 #include <map>
 #include <string>
 
+#include "commissioning/BurnFormValidation.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "screens/AMBurningViewController.h"
-#include "screens/BurnFormValidation.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
 

@@ -1,4 +1,4 @@
-#include "screens/BurnFormValidation.h"
+#include "commissioning/BurnFormValidation.h"
 
 #include <arpa/inet.h>
 

@@ -1,0 +1,99 @@
+#include "commissioning/BurnFormCheck.h"
+
+#include <algorithm>
+
+#include "commissioning/BurnFormValidation.h"
+
+namespace amfield {
+namespace {
+
+constexpr std::size_t kDeviceNameLimit = 63;  // UTF-16 code units
+constexpr std::size_t kPortNameLimit = 31;    // UTF-16 code units
+constexpr std::uint64_t kTpidMax = 65535;
+constexpr std::uint64_t kVlanMax = 4094;
+
+bool isPrintableAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+struct NumberRule {
+    BurnField field;
+    const std::string BurnFormTexts::*text;
+    std::uint32_t BurnValues::*value;
+    const char* name;  // as the messages name the field
+    bool wide;         // read as signed 64-bit (VLANs) rather than signed 32-bit (TPIDs)
+    std::uint64_t max;
+    const char* rangeMessage;
+};
+
+constexpr NumberRule kNumberRules[] = {
+    {BurnField::TPID1, &BurnFormTexts::tpid1, &BurnValues::tpid1, "VLANTYPE1", false, kTpidMax,
+     "长度为2bytes"},
+    {BurnField::TPID2, &BurnFormTexts::tpid2, &BurnValues::tpid2, "VLANTYPE2", false, kTpidMax,
+     "长度为2bytes"},
+    {BurnField::Pevlan, &BurnFormTexts::pevlan, &BurnValues::pevlan, "Pevlan", true, kVlanMax,
+     "的范围是1~4094"},
+    {BurnField::Cevlan, &BurnFormTexts::cevlan, &BurnValues::cevlan, "Cevlan", true, kVlanMax,
+     "的范围是1~4094"},
+};
+
+struct NameRule {
+    BurnField field;
+    const std::string BurnFormTexts::*text;
+    std::string BurnValues::*value;
+    std::size_t limit;
+    const char* lengthMessage;
+    const char* asciiMessage;
+};
+
+constexpr NameRule kNameRules[] = {
+    {BurnField::DeviceName, &BurnFormTexts::deviceName, &BurnValues::deviceName, kDeviceNameLimit,
+     "宿主设备名称不能超过63个字符", "宿主设备名称只能包含可打印的ASCII字符"},
+    {BurnField::PortName, &BurnFormTexts::portName, &BurnValues::portName, kPortNameLimit,
+     "端口名称不能超过31个字符", "端口名称只能包含可打印的ASCII字符"},
+};
+
+}  // namespace
+
+Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts) {
+    BurnValues values;
+    if (!texts.ip.empty()) {
+        const auto address = ipv4AddressOf(texts.ip);
+        if (!address)
+            return BurnFormRejection{BurnField::IP, "IP地址校验失败"};
+        values.ipAdd = *address;
+    }
+    // Each number is compared as unsigned of the width it was read at, so a negative number is
+    // out of range rather than an illegal character.
+    for (const NumberRule& rule : kNumberRules) {
+        const std::string& text = texts.*rule.text;
+        if (text.empty())
+            continue;
+        if (!isPureInt(text))
+            return BurnFormRejection{rule.field,
+                                     std::string(rule.name) + "含非法字符，请输入纯数字！"};
+        const std::uint64_t number = rule.wide ? static_cast<std::uint64_t>(saturatingInt64(text))
+                                               : static_cast<std::uint32_t>(saturatingInt32(text));
+        if (number > rule.max)
+            return BurnFormRejection{rule.field, std::string(rule.name) + rule.rangeMessage};
+        values.*rule.value = static_cast<std::uint32_t>(number);
+    }
+    // The AM stores each name as 8-bit text on one line: anything but printable ASCII would be
+    // stored as something else than what the operator sees.
+    for (const NameRule& rule : kNameRules) {
+        const std::string& text = texts.*rule.text;
+        if (utf16FromUtf8(text).size() > rule.limit)
+            return BurnFormRejection{rule.field, rule.lengthMessage};
+        if (!isPrintableAscii(text))
+            return BurnFormRejection{rule.field, rule.asciiMessage};
+        values.*rule.value = text;
+    }
+    return values;
+}
+
+bool isAllEmpty(const BurnFormTexts& t) {
+    return t.ip.empty() && t.tpid1.empty() && t.tpid2.empty() && t.pevlan.empty() &&
+           t.cevlan.empty() && t.deviceName.empty() && t.portName.empty();
+}
+
+}  // namespace amfield

@@ -1,0 +1,50 @@
+// The burn form as one pure check: the seven texts in, the seven values that the configuration
+// requests carry out, or the first field that is refused with the message the operator sees. The
+// burn screen and the site-plan reader both use it, so a plan row is accepted exactly when the same
+// texts typed into the form would be.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/Result.h"
+
+namespace amfield {
+
+// The form's fields, in the order in which they are checked.
+enum class BurnField { IP, TPID1, TPID2, Pevlan, Cevlan, DeviceName, PortName };
+
+// What the operator typed (UTF-8), one text per field. An empty text stands for 0 or an empty name.
+struct BurnFormTexts {
+    std::string ip, tpid1, tpid2, pevlan, cevlan, deviceName, portName;
+    bool operator==(const BurnFormTexts&) const = default;
+};
+
+// The values sent by the seven configuration requests. ipAdd holds the address with its first byte
+// most significant (1.2.3.4 is 0x01020304); the names are the texts as typed (printable ASCII).
+struct BurnValues {
+    std::uint32_t ipAdd = 0, tpid1 = 0, tpid2 = 0, pevlan = 0, cevlan = 0;
+    std::string deviceName, portName;
+    bool operator==(const BurnValues&) const = default;
+};
+
+// The first refused field and the alert message for it (the alert's title is "错误!").
+struct BurnFormRejection {
+    BurnField field;
+    std::string message;
+    bool operator==(const BurnFormRejection&) const = default;
+};
+
+// Checks the fields in the order of BurnField and stops at the first one refused:
+//  - IP: empty, or text that isValidatIP admits and inet_pton converts ("IP地址校验失败");
+//  - TPID1/TPID2: empty, or a decimal integer (isPureInt) read as a saturating signed 32-bit number
+//    that, taken as unsigned, is at most 65535;
+//  - Pevlan/Cevlan: the same with a saturating signed 64-bit number and at most 4094 (0 passes);
+//  - device / port name: at most 63 / 31 UTF-16 code units, then printable ASCII (0x20..0x7E) only.
+// Pure: no state is read or changed.
+Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts);
+
+// Every one of the seven texts is empty: the burn screen then asks before sending.
+bool isAllEmpty(const BurnFormTexts& texts);
+
+}  // namespace amfield

@@ -1,0 +1,78 @@
+#include "commissioning/BurnRecord.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+namespace amfield {
+namespace {
+
+using nlohmann::json;
+
+std::string dottedIp(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
+           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
+json valuesJson(const BurnValues& v) {
+    return json{{"ip", dottedIp(v.ipAdd)},
+                {"ip_add", v.ipAdd},
+                {"tpid1", v.tpid1},
+                {"tpid2", v.tpid2},
+                {"pevlan", v.pevlan},
+                {"cevlan", v.cevlan},
+                {"device_name", v.deviceName},
+                {"port_name", v.portName}};
+}
+
+std::optional<std::uint32_t> number(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number_unsigned())
+        return std::nullopt;
+    const auto value = it->get<std::uint64_t>();
+    if (value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::string> text(const json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+std::string burnDetailsJson(const BurnRecordDetails& details) {
+    json items = json::array();
+    for (const BurnItemResult& item : details.items)
+        items.push_back(json{{"item", item.item}, {"result", item.result}});
+    const json document{
+        {"sent", valuesJson(details.sent)},
+        {"items", std::move(items)},
+        {"read_back", details.readBack ? valuesJson(*details.readBack) : json(nullptr)},
+        {"verification", details.verification},
+    };
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
+    const json document = json::parse(detailsJson, nullptr, /*allow_exceptions=*/false);
+    if (!document.is_object())
+        return std::nullopt;
+    const auto sent = document.find("sent");
+    if (sent == document.end() || !sent->is_object())
+        return std::nullopt;
+    const auto ipAdd = number(*sent, "ip_add");
+    const auto tpid1 = number(*sent, "tpid1");
+    const auto tpid2 = number(*sent, "tpid2");
+    const auto pevlan = number(*sent, "pevlan");
+    const auto cevlan = number(*sent, "cevlan");
+    const auto deviceName = text(*sent, "device_name");
+    const auto portName = text(*sent, "port_name");
+    if (!ipAdd || !tpid1 || !tpid2 || !pevlan || !cevlan || !deviceName || !portName)
+        return std::nullopt;
+    return BurnValues{*ipAdd, *tpid1, *tpid2, *pevlan, *cevlan, *deviceName, *portName};
+}
+
+}  // namespace amfield

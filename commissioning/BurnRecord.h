@@ -1,0 +1,35 @@
+// The details of a burn record, as JSON: the values sent, each item's result, what the AM reported
+// back and the verification's outcome. The plan reads the values sent back out of a record to
+// tell whether a row has been burned and verified.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commissioning/BurnFormCheck.h"
+
+namespace amfield {
+
+struct BurnItemResult {
+    std::string item;    // "ip", "tpid1", "tpid2", "pevlan", "cevlan", "device_name", "port_name"
+    std::string result;  // "stored", or the alert the item's reply raised
+};
+
+struct BurnRecordDetails {
+    BurnValues sent;
+    std::vector<BurnItemResult> items;   // in the order the replies came
+    std::optional<BurnValues> readBack;  // what the AM reported after the burn, if it answered
+    std::string verification;            // empty when the read-back matched, else its alert
+};
+
+// {"sent":{...},"items":[{"item":..,"result":..}],"read_back":{...}|null,"verification":".."}
+// Each values object holds ip (dotted text), ip_add, tpid1, tpid2, pevlan, cevlan, device_name and
+// port_name. Bytes that are not UTF-8 in a name are replaced by U+FFFD.
+std::string burnDetailsJson(const BurnRecordDetails& details);
+
+// The values sent, read from a burn record's details; nothing when they are not there whole.
+std::optional<BurnValues> sentBurnValues(std::string_view detailsJson);
+
+}  // namespace amfield

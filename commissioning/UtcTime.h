@@ -1,0 +1,25 @@
+// UTC times as the records and the trace write them: ISO 8601 with a Z, counted in microseconds
+// since 1970-01-01T00:00:00Z.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace amfield {
+
+// The wall clock now, in microseconds since 1970 (UTC).
+std::int64_t utcNowMicros();
+
+// "2026-12-13T08:00:00.123Z" (milliseconds; the microseconds below them are dropped).
+std::string formatUtcMillis(std::int64_t micros);
+// "2026-12-13T08:00:00.123456Z".
+std::string formatUtcMicros(std::int64_t micros);
+
+// Reads "2026-12-13" (midnight UTC) or "2026-12-13T08:00Z", "2026-12-13T08:00:00Z" with an optional
+// fraction of up to six digits after the seconds. The Z is required: a time without it would be
+// local time, which the records never hold. Nothing for any other text or an impossible date.
+std::optional<std::int64_t> parseUtcTime(std::string_view text);
+
+}  // namespace amfield

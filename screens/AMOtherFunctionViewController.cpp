@@ -14,8 +14,8 @@ struct ButtonLayout {
     ElementRole role = ElementRole::Default;
 };
 
-// Outlet names and the titles the operator reads. The MAC button reads the basic information,
-// whose text ends with the AM's MAC; the box offers no optical-module alarm query, so the alarm
+// Outlet names and the titles the operator reads. The MAC button shows the MAC that discovery
+// learned (nothing is asked of the AM); the box offers no optical-module alarm query, so the alarm
 // button stays disabled.
 constexpr ButtonLayout kButtons[] = {
     {"AMInfoUIButton", "Basic Info"},
@@ -67,8 +67,10 @@ void AMOtherFunctionViewController::updateFonts() {
 }
 
 void AMOtherFunctionViewController::buttonPressed(const std::string& id) {
-    if (id == "AMInfoUIButton" || id == "AMMacUIButton") {
+    if (id == "AMInfoUIButton") {
         readAMInfo();
+    } else if (id == "AMMacUIButton") {
+        showMacAddress();
     } else if (id == "AMElabelUIButton") {
         getElabel();
     } else if (id == "lightVersionButton") {
@@ -114,6 +116,11 @@ void AMOtherFunctionViewController::readAMInfo() {
     });
 }
 
+void AMOtherFunctionViewController::showMacAddress() {
+    const MacBytes* mac = globalVariable().mac(port());
+    launchDialog("MAC Address", "MAC Address: " + text::mac(mac ? *mac : MacBytes{}));
+}
+
 void AMOtherFunctionViewController::getElabel() {
     sendRequest("Getting electronic label...", [this](int channelType) {
         return link().format().encodeGetElabelPacket(port(), channelType);
@@ -142,6 +149,8 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
         checkNodeInProgress_ = false;
         return;
     }
+    if (HUD)
+        HUD->setDetailText("Page " + std::to_string(CHECKNODENUM + 1));
     link().write(link().format().encodeGetCheckNodePacket(CHECKNODENUM, port(), *channelType), -1,
                  kBodyTag);
     startRequestTimeout();

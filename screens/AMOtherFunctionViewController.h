@@ -30,6 +30,8 @@ public:
 
     // Button actions.
     void readAMInfo();
+    // The MAC that discovery learned for this AM, in a result dialog; no request.
+    void showMacAddress();
     void getElabel();
     void sfpManufacture();
     void getCheckNode();

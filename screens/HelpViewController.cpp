@@ -33,7 +33,8 @@ One button per port. While an AM is online and the tool knows its serial number,
 If a port button says "注意" / "PORTn已断开, 请稍后查询!" when pressed, the AM went offline since the last refresh: check its cable and wait for its ESN to appear again.
 
 AM INFO SCREEN (AMn Info)
-- Basic Info: IP address, TPID1, TPID2, Pevlan, Cevlan, host name, port name and software version, followed by the MAC address that the tool learned when the AM came online. Empty values are shown as nothing after their label. The MAC Address button shows the same page.
+- Basic Info: IP address, TPID1, TPID2, Pevlan, Cevlan, host name, port name and software version, followed by the MAC address that the tool learned when the AM came online. Empty values are shown as nothing after their label.
+- MAC Address: the MAC address that the tool learned when the AM came online; nothing is asked of the AM.
 - Electronic Label: the AM's manufacturing label (board type, bar code = ESN, vendor, dates and so on).
 - Optical Module Info: versions, serial number, production date and transmission distance of the optical module.
 - Self Check: reads the AM's self-check nodes page by page and shows them all on the "AMn Check Result" screen.

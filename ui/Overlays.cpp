@@ -14,6 +14,12 @@ void ProgressOverlay::setLabelText(std::string text) {
         onChange();
 }
 
+void ProgressOverlay::setDetailText(std::string text) {
+    detailText_ = std::move(text);
+    if (onChange)
+        onChange();
+}
+
 void ProgressOverlay::setProgress(float progress) {
     progress_ = progress;
     if (onChange)

@@ -31,6 +31,8 @@ public:
 
     Mode mode() const { return mode_; }
     const std::string& labelText() const { return labelText_; }
+    // A second, smaller line that says what is being waited for now (e.g. "Page 2"); optional.
+    const std::string& detailText() const { return detailText_; }
     float progress() const { return progress_; }
     bool dimBackground() const { return dimBackground_; }
     bool isHidden() const { return hidden_; }
@@ -41,6 +43,7 @@ public:
 
     void setMode(Mode mode);
     void setLabelText(std::string text);
+    void setDetailText(std::string text);
     void setProgress(float progress);  // 0.0 to 1.0, shown in the bar mode
     void setDimBackground(bool dim);
     void setDelegate(std::weak_ptr<ProgressOverlayDelegate> delegate) {
@@ -60,6 +63,7 @@ private:
     bool scoped_ = !over_.expired();
     Mode mode_ = Mode::Indeterminate;
     std::string labelText_;
+    std::string detailText_;
     float progress_ = 0;
     bool dimBackground_ = false;
     bool hidden_ = false;

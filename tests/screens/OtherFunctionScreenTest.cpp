@@ -124,7 +124,11 @@ TEST_F(OtherFunctionScreen, SelfCheckGathersEveryPage) {
     const std::size_t from = receivedCount();
     ASSERT_TRUE(ui.press("AMCheckUIButton"));
     EXPECT_EQ(ui.visibleOverlay()->labelText(), "Getting check result, waiting...");
+    EXPECT_EQ(ui.visibleOverlay()->detailText(), "Page 1");
     ASSERT_TRUE(waitForTop<AMCheckNodeViewController>());
+    EXPECT_EQ(ui.overlays().back()->labelText(), "Getting check result, waiting...")
+        << "the label stays as it was";
+    EXPECT_EQ(ui.overlays().back()->detailText(), "Page 2") << "the page being read";
 
     auto result = top<AMCheckNodeViewController>();
     EXPECT_EQ(result->view().title, "AM3 Check Result");
@@ -149,6 +153,22 @@ TEST_F(OtherFunctionScreen, SelfCheckGathersEveryPage) {
     }
     EXPECT_EQ(pages, (std::vector<std::uint32_t>{0, 1}));
     EXPECT_TRUE(box.violations().empty()) << box.violations().front().describe();
+}
+
+TEST_F(OtherFunctionScreen, MacAddressShowsTheMacDiscoveryLearnedWithoutARequest) {
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(2));
+    const std::size_t from = receivedCount();
+    ASSERT_TRUE(ui.press("AMMacUIButton"));
+    ASSERT_EQ(ui.dialogs().size(), 1u) << "at once, from what the handset holds";
+    EXPECT_EQ(ui.dialogs()[0]->title(), "MAC Address");
+    EXPECT_EQ(ui.dialogs()[0]->message(), "MAC Address: 02:00:00:00:00:02");
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    ASSERT_TRUE(ui.closeDialog());
+    // A query behind it shows that the MAC press itself sent nothing.
+    ASSERT_TRUE(ui.press("AMInfoUIButton"));
+    ASSERT_TRUE(waitForDialog(2));
+    EXPECT_EQ(countOf(FrameKind::AMInfoQuery, from), 1u) << "only Basic Info asked the AM";
 }
 
 TEST_F(OtherFunctionScreen, SetDefaultKeyClearsOnlyThatAMsGEFlag) {

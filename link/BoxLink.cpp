@@ -71,6 +71,8 @@ void BoxLink::cutOffSocket() {
 }
 
 void BoxLink::resetForConnectionAttempt() {
+    for (auto& generation : amGenerations_)
+        ++generation;
     for (int port = 1; port <= 3; ++port) {
         *singleton_.AM(port) = kPortOffline;
         *singleton_.isGE(port) = false;

@@ -6,6 +6,7 @@
 // that holds the reply-handler role. Main queue only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,6 +113,13 @@ public:
                                                            bool isCheckCrc);
     std::optional<Failure> handleResponseBodyGetAMMac(ByteView body, int AMNumber, bool isCheckCrc);
 
+    // Names the AM on `port` as this link knows it: changes whenever the port is reported offline
+    // or a new connection is attempted, so that what was asked of an earlier AM (or over an
+    // earlier link) can be told from what is asked now.
+    std::uint64_t amGeneration(int port) const {
+        return port >= 1 && port <= 3 ? amGenerations_[static_cast<std::size_t>(port - 1)] : 0;
+    }
+
     // Every frame written and every frame read, for the trace; optional.
     std::function<void(FrameDirection direction, ByteView frame)> onFrame;
 
@@ -138,6 +146,7 @@ private:
     std::weak_ptr<LinkReplyHandler> handler_;
     std::shared_ptr<TransportDelegate> delegate_;
     Bytes pendingHeader_;  // the header of the frame whose payload is being read (for the trace)
+    std::array<std::uint64_t, 3> amGenerations_{1, 1, 1};
 };
 
 }  // namespace amfield

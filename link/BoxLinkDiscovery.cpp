@@ -29,6 +29,8 @@ void BoxLink::updatePortState(int port, std::uint8_t state) {
     if (!s.AM(port))
         return;
     if (state == kPortOffline) {
+        if (*s.AM(port) != kPortOffline)
+            ++amGenerations_[static_cast<std::size_t>(port - 1)];
         *s.AM(port) = kPortOffline;
         *s.keepAliveThreshold(port) = 0;
         *s.isGE(port) = false;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "commissioning/BurnFormCheck.h"
 #include "commissioning/BurnFormValidation.h"
 #include "protocol/MessageFormat.h"
 #include "screens/ScreenElements.h"
@@ -20,11 +21,13 @@ constexpr const char* kPevlanField = "pevlanTextField";
 constexpr const char* kCevlanField = "cevlanTextField";
 constexpr const char* kDevNameField = "devNameTextView";
 constexpr const char* kPortNameField = "portNameTextView";
+constexpr const char* kBurnButton = "burningButton";
+constexpr const char* kStatusLabel = "formStatusLabel";
+constexpr const char* kReadingValues = "Reading the AM's current values…";
 
-constexpr std::size_t kDevNameLimit = 63;   // UTF-16 code units
-constexpr std::size_t kPortNameLimit = 31;  // UTF-16 code units
-constexpr std::uint32_t kTpidMax = 65535;
-constexpr std::uint64_t kVlanMax = 4094;
+// The form's fields in the order of BurnField.
+constexpr const char* kFieldIds[] = {kIpField,     kTpid1Field,   kTpid2Field,   kPevlanField,
+                                     kCevlanField, kDevNameField, kPortNameField};
 
 // The AM reports each name as the bytes of its field up to the first zero; the handset sent the
 // low 8 bits of each UTF-16 code unit. The name was kept when the bytes, each taken as one code
@@ -96,7 +99,8 @@ void AMBurningViewController::viewDidLoad() {
         area.alias = f.alias;
         v.add(area);
     }
-    v.add(makeElement("burningButton", ElementKind::Button, "Burn")).role = ElementRole::Primary;
+    v.add(makeElement(kStatusLabel, ElementKind::Label));
+    v.add(makeElement(kBurnButton, ElementKind::Button, "Burn")).role = ElementRole::Primary;
 }
 
 void AMBurningViewController::viewWillAppear(bool) {
@@ -104,7 +108,27 @@ void AMBurningViewController::viewWillAppear(bool) {
     updateFonts();
     becomeReplyHandler();
     isBurned = false;
-    requestAMInfo();
+    if (requestAMInfo()) {
+        // Burn waits for the AM's current values: a form burned before they arrive would write
+        // 0 and empty names into every item the operator has not typed.
+        setFormFilled(false);
+        startRequestTimeout();
+    } else {
+        setFormFilled(true);
+    }
+}
+
+void AMBurningViewController::setFormFilled(bool filled) {
+    formFilled_ = filled;
+    view().setEnabled(kBurnButton, filled);
+    view().setText(kStatusLabel, filled ? "" : kReadingValues);
+}
+
+void AMBurningViewController::operationAbandoned() {
+    // The time limit ran out (or the link went) while the current values were being read: the
+    // operator is told, and Burn is taken as typed.
+    if (!formFilled_)
+        setFormFilled(true);
 }
 
 bool AMBurningViewController::requestAMInfo() {
@@ -121,7 +145,7 @@ void AMBurningViewController::updateFonts() {
 }
 
 void AMBurningViewController::buttonPressed(const std::string& id) {
-    if (id == "burningButton")
+    if (id == kBurnButton)
         burningAM();
 }
 
@@ -134,58 +158,41 @@ bool AMBurningViewController::rejectField(const char* fieldId, const std::string
     return false;
 }
 
-bool AMBurningViewController::burningTextCheck() {
+BurnFormTexts AMBurningViewController::formTexts() const {
     const ScreenModel& v = view();
+    return BurnFormTexts{v.text(kIpField),      v.text(kTpid1Field),  v.text(kTpid2Field),
+                         v.text(kPevlanField),  v.text(kCevlanField), v.text(kDevNameField),
+                         v.text(kPortNameField)};
+}
 
-    ipAddrText = v.text(kIpField);
-    if (ipAddrText.empty()) {
-        ipAdd = 0;
-    } else {
-        const auto address = ipv4AddressOf(ipAddrText);
-        if (!address)
-            return rejectField(kIpField, "IP地址校验失败");
-        ipAdd = *address;
-    }
-
-    // TPIDs are read as signed 32-bit numbers, VLANs as signed 64-bit ones; each is compared as
-    // unsigned of the same width, so a negative number is out of range.
-    struct NumberItem {
-        const char* fieldId;
-        std::string& text;
-        std::uint32_t& value;
-        const char* name;
-        bool wide;
-        std::uint64_t max;
-        const char* rangeMessage;
-    };
-    const NumberItem numbers[] = {
-        {kTpid1Field, tpid1Text, tpid1, "VLANTYPE1", false, kTpidMax, "长度为2bytes"},
-        {kTpid2Field, tpid2Text, tpid2, "VLANTYPE2", false, kTpidMax, "长度为2bytes"},
-        {kPevlanField, pevlanText, pevlan, "Pevlan", true, kVlanMax, "的范围是1~4094"},
-        {kCevlanField, cevlanText, cevlan, "Cevlan", true, kVlanMax, "的范围是1~4094"},
-    };
-    for (const NumberItem& item : numbers) {
-        item.text = v.text(item.fieldId);
-        if (item.text.empty()) {
-            item.value = 0;
-            continue;
-        }
-        if (!isPureInt(item.text))
-            return rejectField(item.fieldId, std::string(item.name) + "含非法字符，请输入纯数字！");
-        const std::uint64_t number = item.wide
-                                         ? static_cast<std::uint64_t>(saturatingInt64(item.text))
-                                         : static_cast<std::uint32_t>(saturatingInt32(item.text));
-        if (number > item.max)
-            return rejectField(item.fieldId, std::string(item.name) + item.rangeMessage);
-        item.value = static_cast<std::uint32_t>(number);
-    }
-
-    devText = v.text(kDevNameField);
-    if (utf16FromUtf8(devText).size() > kDevNameLimit)
-        return rejectField(kDevNameField, "宿主设备名称不能超过63个字符");
-    portText = v.text(kPortNameField);
-    if (utf16FromUtf8(portText).size() > kPortNameLimit)
-        return rejectField(kPortNameField, "端口名称不能超过31个字符");
+bool AMBurningViewController::burningTextCheck() {
+    BurnFormTexts texts = formTexts();
+    const auto checked = checkBurnForm(texts);
+    // Fields are read in order up to the first refused one: the text properties of the fields
+    // up to it, and the values of the fields before it, are updated; later ones stay as they were.
+    const std::size_t refused =
+        checked ? std::size(kFieldIds) : static_cast<std::size_t>(checked.failure().field);
+    std::string* const textProperties[] = {&ipAddrText, &tpid1Text, &tpid2Text, &pevlanText,
+                                           &cevlanText, &devText,   &portText};
+    const std::string* const typed[] = {&texts.ip,      &texts.tpid1,  &texts.tpid2,
+                                        &texts.pevlan,  &texts.cevlan, &texts.deviceName,
+                                        &texts.portName};
+    for (std::size_t i = 0; i < std::size(kFieldIds) && i <= refused; ++i)
+        *textProperties[i] = *typed[i];
+    BurnFormTexts accepted = texts;
+    std::string* const acceptedTexts[] = {&accepted.ip,      &accepted.tpid1,  &accepted.tpid2,
+                                          &accepted.pevlan,  &accepted.cevlan, &accepted.deviceName,
+                                          &accepted.portName};
+    for (std::size_t i = refused; i < std::size(kFieldIds); ++i)
+        acceptedTexts[i]->clear();
+    const BurnValues values = checked ? checked.value() : checkBurnForm(accepted).value();
+    std::uint32_t* const valueProperties[] = {&ipAdd, &tpid1, &tpid2, &pevlan, &cevlan};
+    const std::uint32_t newValues[] = {values.ipAdd, values.tpid1, values.tpid2, values.pevlan,
+                                       values.cevlan};
+    for (std::size_t i = 0; i < std::size(valueProperties) && i < refused; ++i)
+        *valueProperties[i] = newValues[i];
+    if (!checked)
+        return rejectField(kFieldIds[refused], checked.failure().message);
     return true;
 }
 
@@ -197,6 +204,8 @@ bool AMBurningViewController::formIsEmpty() const {
 // ---- Burning ----
 
 void AMBurningViewController::burningAM() {
+    if (!formFilled_)
+        return;  // the current values are still being read
     if (!singleton().isOnline(port())) {
         hideProgress();
         showError(offlineMessage());
@@ -243,25 +252,39 @@ void AMBurningViewController::buildAllSendData() {
 
 void AMBurningViewController::startBurning() {
     buildAllSendData();
-    ProgressOverlay& hud = showProgress("Burning，please waiting...");
+    ProgressOverlay& hud = showProgress("Burning，please waiting...", Cover::NavigationView);
     hud.setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);
     hud.setProgress(0);
+    burnId_ = env_.burnLedger.burnSent(port(), link().amGeneration(port()), now());
+    burnFailed_ = false;
     link().write(allSendData, -1, kBodyTag);
     startRequestTimeout();
 }
 
+double AMBurningViewController::now() const {
+    return env_.link.clock->secondsSince1970();
+}
+
 void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
-    if (auto failure = checkBurnResult(item, body, singleton().isCheckCrc)) {
+    const auto failure = checkBurnResult(item, body, singleton().isCheckCrc);
+    const std::uint64_t owner =
+        env_.burnLedger.resultArrived(port(), item, link().amGeneration(port()), now());
+    if (failure) {
+        // It may belong to an earlier burn whose request of this item was still owed: it fails
+        // the burn in progress all the same (a false failure is safe, a false success is not).
+        burnFailed_ = true;
         hideProgress();
         UtilWB::showAlertWithTitle(ui(), failure->title, failure->message);
         return;
     }
+    if (owner == 0 || owner != burnId_)
+        return;  // an earlier burn's success: this burn's request of the item is still owed
     ++currentLength;
     const bool waitingUnderOverlay = HUD && !HUD->isHidden();
     if (waitingUnderOverlay && expectedLength > 0) {
         HUD->setProgress(static_cast<float>(currentLength) / static_cast<float>(expectedLength));
     }
-    if (currentLength == expectedLength) {
+    if (currentLength == expectedLength && !burnFailed_) {
         checkBurned();
     } else if (waitingUnderOverlay) {
         startRequestTimeout();  // the limit runs from the last reply
@@ -287,10 +310,13 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
     if (!decoded) {
         hideProgress();
         UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
+        if (!isBurned)
+            setFormFilled(true);  // told; Burn is taken as typed
         return;
     }
     if (!isBurned) {
         fillForm(decoded.value());
+        setFormFilled(true);
         return;
     }
     if (auto message = firstUnverifiedItem(decoded.value())) {
@@ -356,6 +382,8 @@ std::optional<std::string> AMBurningViewController::firstUnverifiedItem(const AM
 // ---- Receiving ----
 
 void AMBurningViewController::handleReply(const Reply& reply) {
+    if (reply.port != port())
+        return;  // another AM's reply: never shown as this AM's
     switch (reply.code) {
         case code::kAMInfoReply:
             handleBodyAMInfo(reply.body);

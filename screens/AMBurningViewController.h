@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "commissioning/BurnFormCheck.h"
 #include "protocol/ReplyDecoders.h"
 #include "screens/AMServiceScreen.h"
 
@@ -56,8 +57,13 @@ public:
     std::uint32_t ipAdd = 0;  // first address byte most significant (1.2.3.4 is 0x01020304)
     std::uint32_t tpid1 = 0, tpid2 = 0, pevlan = 0, cevlan = 0;
 
+    // Burn is taken once the form has been filled with the AM's current values, or once reading
+    // them failed or ran out of time (the operator is told).
+    bool formFilled() const { return formFilled_; }
+
 protected:
     void alertAnswered(AlertView& alert, int index) override;
+    void operationAbandoned() override;
 
 private:
     // Writes the AM-information request; false, after its alert, when the AM number is not 1..3
@@ -75,7 +81,16 @@ private:
     std::optional<std::string> firstUnverifiedItem(const AMInfo& info) const;
     void setFieldFromAM(const char* fieldId, const std::string& text);
 
+    BurnFormTexts formTexts() const;
+    void setFormFilled(bool filled);
+    double now() const;
+
     std::shared_ptr<AlertView> allEmptyConfirmation_;
+    bool formFilled_ = false;
+    // The burn in progress (or last sent), as the burn ledger names it, and whether a failure
+    // has come for it: then it never counts as succeeded.
+    std::uint64_t burnId_ = 0;
+    bool burnFailed_ = false;
     // What the screen itself last put into each field: a field whose text differs has been
     // edited by the operator, and the fill on appearing leaves it alone.
     std::map<std::string, std::string> lastFilled_;

@@ -102,7 +102,7 @@ void AMOtherFunctionViewController::sendRequest(
     const std::string& progressText,
     const std::function<std::optional<Bytes>(int channelType)>& build) {
     becomeReplyHandler();
-    showProgress(progressText);
+    showProgress(progressText, Cover::Screen);
     const auto channelType = channelTypeForRequest();
     if (!channelType)
         return;
@@ -135,7 +135,7 @@ void AMOtherFunctionViewController::sfpManufacture() {
 
 void AMOtherFunctionViewController::getCheckNode() {
     becomeReplyHandler();
-    showProgress("Getting check result, waiting...");
+    showProgress("Getting check result, waiting...", Cover::Screen);
     checkResult.clear();
     CHECKNODENUM = 0;
     checkNodeInProgress_ = true;
@@ -190,6 +190,8 @@ void AMOtherFunctionViewController::burningAM() {
 // ---- Receiving ----
 
 void AMOtherFunctionViewController::handleReply(const Reply& reply) {
+    if (reply.port != port())
+        return;  // another AM's reply: never shown as this AM's
     switch (reply.code) {
         case code::kAMInfoReply:
             handleResponseBodyAMInfo(reply.body, reply.checked);

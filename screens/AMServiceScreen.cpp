@@ -20,10 +20,11 @@ std::optional<std::string> AMServiceScreen::unreachableMessage() {
     return std::nullopt;
 }
 
-ProgressOverlay& AMServiceScreen::showProgress(const std::string& text) {
+ProgressOverlay& AMServiceScreen::showProgress(const std::string& text, Cover cover) {
     if (HUD)
         HUD->hide(true);
-    HUD = ui().showHUDAddedToNavigationView(true);
+    HUD = cover == Cover::Screen ? ui().showHUDAddedToView(*this, true)
+                                 : ui().showHUDAddedToNavigationView(true);
     HUD->setDimBackground(true);
     HUD->setLabelText(text);
     HUD->setDelegate(weakSelf<AMServiceScreen>());
@@ -90,7 +91,7 @@ void AMServiceScreen::retrieveAMStateInfo() {
 }
 
 void AMServiceScreen::returnToRoot() {
-    // The overlay covers the whole navigation view: it must not outlive this screen.
+    // An overlay over the whole navigation view must not outlive this screen.
     operationAbandoned();
     hideProgress();
     ui().navigation().popToRootViewControllerAnimated(true);

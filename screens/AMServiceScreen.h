@@ -39,6 +39,8 @@ public:
     void retrieveAMStateInfo() override;
     void alertViewClickedButtonAtIndex(AlertView& alert, int index) override;
     void hudWasHidden(ProgressOverlay& hud) override;
+    // A reply is awaited under its time limit.
+    bool awaitingReply() const { return requestTimeout_.isRunning(); }
 
 protected:
     // The AM number as a port 1..3, or 0.
@@ -49,8 +51,10 @@ protected:
     std::optional<std::string> unreachableMessage();
     std::string offlineMessage() const { return "AM" + std::to_string(AMNumber) + "已断开!"; }
 
-    // A new overlay over the whole navigation view, replacing the last one.
-    ProgressOverlay& showProgress(const std::string& text);
+    enum class Cover { Screen, NavigationView };
+    // A new overlay, replacing the last one: over this screen only (the bar stays usable, and it
+    // leaves with the screen), or over the whole navigation view.
+    ProgressOverlay& showProgress(const std::string& text, Cover cover);
     // Lifts the overlay and ends the wait for a reply.
     void hideProgress();
     // (Re)starts the time limit of the reply awaited; requestTimedOut() when it runs out.

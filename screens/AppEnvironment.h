@@ -10,6 +10,7 @@
 #include "link/Clock.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
+#include "screens/BurnLedger.h"
 #include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
@@ -36,6 +37,8 @@ struct AppEnvironment {
 
     GlobalVariable globalVariable;
     Singleton singleton;
+    // Which burn each burn result belongs to, across the burn screens of the run.
+    BurnLedger burnLedger;
     // Declared last: it goes first, closing the transport while the state it uses still exists.
     BoxLink boxLink{link, singleton, globalVariable};
 };

@@ -55,7 +55,7 @@ TEST_F(LinkFaults, ResetWhileWritesAreQueuedDropsThemAndReconnectsClean) {
     ASSERT_TRUE(reconnectThroughAlerts());
     EXPECT_EQ(static_cast<int>(box.sessionIds().size()), sessions + 1);
     // Nothing of the dropped queue reaches the new connection: it sees only sound frames.
-    settle(0.3);
+    ASSERT_TRUE(syncWithBox());
     EXPECT_TRUE(box.sessionViolations(currentSession()).empty())
         << box.sessionViolations(currentSession()).front().describe();
     EXPECT_TRUE(readLoopRuns(3));
@@ -135,7 +135,8 @@ TEST_F(LinkFaults, BadBoxStatusAndUnknownPortStatesChangeNothing) {
     Singleton& s = env.singleton;
     box.setBoxStatus(1);
     box.unplug(3);
-    settle(0.6);  // four reports, all ignored
+    ASSERT_TRUE(syncWithBox());  // reports with the status set, all ignored
+    ASSERT_TRUE(syncWithBox());
     EXPECT_TRUE(s.isOnline(3));
     EXPECT_EQ(root()->view().text("am3Button"), "PORT3 ESN: ESN-AM3-0001");
     box.setBoxStatus(0);
@@ -146,7 +147,7 @@ TEST_F(LinkFaults, BadBoxStatusAndUnknownPortStatesChangeNothing) {
         SCOPED_TRACE(int(state));
         box.setPortStateOverride(2, state);
         box.unplug(2);  // would be reported as 1 without the override
-        settle(0.5);
+        ASSERT_TRUE(syncWithBox());
         EXPECT_TRUE(s.isOnline(2));
         EXPECT_TRUE(s.isAMEsn2);
         box.setPortStateOverride(2, std::nullopt);
@@ -167,7 +168,12 @@ struct UnplugRow {
 
 class UnplugDuring : public LinkFaults, public ::testing::WithParamInterface<UnplugRow> {
 public:
+    using LinkFaults::runUntil;
     using LinkFaults::waitForTop;
+    bool burnFormFilled() {
+        auto burn = top<AMBurningViewController>();
+        return burn && burn->formFilled();
+    }
 };
 
 TEST_P(UnplugDuring, TheOperatorIsBroughtBackToTheRootWithoutOverlay) {
@@ -186,7 +192,7 @@ TEST_P(UnplugDuring, TheOperatorIsBroughtBackToTheRootWithoutOverlay) {
     EXPECT_FALSE(s.isGE2);
     EXPECT_FALSE(s.isAMEsn2);
     EXPECT_FALSE(env.globalVariable.isAMID2);
-    settle(0.3);
+    ASSERT_TRUE(syncWithBox());
     EXPECT_TRUE(ui.openAlerts().empty());
     box.clearFaults();
     box.plug(2);
@@ -196,22 +202,25 @@ TEST_P(UnplugDuring, TheOperatorIsBroughtBackToTheRootWithoutOverlay) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryWait, UnplugDuring,
-    ::testing::Values(
-        UnplugRow{
-            "Query", 4,
-            [](LinkFaults&, RecordingUserInterface& ui) { return ui.press("AMInfoUIButton"); }},
-        UnplugRow{
-            "SelfCheckReadOut", 133,
-            [](LinkFaults&, RecordingUserInterface& ui) { return ui.press("AMCheckUIButton"); }},
-        UnplugRow{"Burn", 89,
-                  [](LinkFaults& t, RecordingUserInterface& ui) {
-                      if (!ui.press("burningButton") ||
-                          !static_cast<UnplugDuring&>(t).waitForTop<AMBurningViewController>()) {
-                          return false;
-                      }
-                      ui.type("ipAddrTextField", "10.0.0.2");
-                      return ui.press("burningButton");
-                  }}),
+    ::testing::Values(UnplugRow{"Query", 4,
+                                [](LinkFaults&, RecordingUserInterface& ui) {
+                                    return ui.press("AMInfoUIButton");
+                                }},
+                      UnplugRow{"SelfCheckReadOut", 133,
+                                [](LinkFaults&, RecordingUserInterface& ui) {
+                                    return ui.press("AMCheckUIButton");
+                                }},
+                      UnplugRow{"Burn", 89,
+                                [](LinkFaults& t, RecordingUserInterface& ui) {
+                                    auto& u = static_cast<UnplugDuring&>(t);
+                                    if (!ui.press("burningButton") ||
+                                        !u.waitForTop<AMBurningViewController>() ||
+                                        !u.runUntil([&] { return u.burnFormFilled(); })) {
+                                        return false;
+                                    }
+                                    ui.type("ipAddrTextField", "10.0.0.2");
+                                    return ui.press("burningButton");
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkFaults, KeepalivesStoppingTakeTheGELinkDownAndResumingBringItBack) {
@@ -274,7 +283,7 @@ TEST_F(LinkFaults, NSAndKRFloodsAreEachAnsweredOnceAndTheScreensStayUsable) {
     ASSERT_TRUE(runUntil([&] { return received(FrameKind::NA) >= naTotal + kFlood; }, 30));
     ASSERT_TRUE(
         runUntil([&] { return received(FrameKind::KRAnswer) >= answerTotal + kFlood; }, 30));
-    settle(0.3);
+    ASSERT_TRUE(syncWithBox());
     // KRs of AM 1 answered once each (AM 1 sends none of its own now; an answer goes only to a KR
     // accepted for the port, which puts it on its GE link); the stranger's none. NSs of
     // AM 2 answered with one NA each, each NA taking one sequence number.
@@ -308,15 +317,15 @@ TEST_P(RepliesThatNeverCome, TheOverlayIsLiftedByTheTimeLimit) {
     if (row.burnScreen) {
         ASSERT_TRUE(ui.press("burningButton"));
         ASSERT_TRUE(waitForTop<AMBurningViewController>());
-        ASSERT_TRUE(runUntil([&] {
-            return !top<AMBurningViewController>()->view().text("ipAddrTextField").empty();
-        }));
+        ASSERT_TRUE(runUntil([&] { return top<AMBurningViewController>()->formFilled(); }));
     }
     if (row.droppedReply >= 0)
         box.setReplyFault(row.droppedReply, {Kind::Drop});
     else
         relay->setRewrite([](const Bytes& f) { return f.size() > 7 && f[7] == 3 ? Bytes{} : f; });
     const std::size_t alerts = ui.alerts().size();
+    const auto service = std::static_pointer_cast<AMServiceScreen>(ui.top());
+    const auto pressed = std::chrono::steady_clock::now();
     ASSERT_TRUE(ui.press(row.button));
     if (row.droppedReply == 137) {
         ASSERT_TRUE(ui.answerAlert(1));
@@ -328,16 +337,16 @@ TEST_P(RepliesThatNeverCome, TheOverlayIsLiftedByTheTimeLimit) {
         ui.answerAlert(0);
     } else {
         ASSERT_NE(ui.visibleOverlay(), nullptr);
-        settle(0.2);
-        EXPECT_NE(ui.visibleOverlay(), nullptr) << "lifted before its time";
     }
     ASSERT_TRUE(waitForAlert(kTimedOut, 3));
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(),
+              0.4)
+        << "lifted before its time";
     EXPECT_EQ(lastAlert()->title(), "错误");
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
     EXPECT_EQ(alertCount(kTimedOut), 1u);
     EXPECT_GE(ui.alerts().size(), alerts + 1);
-    settle(0.6);
-    EXPECT_EQ(alertCount(kTimedOut), 1u) << "one alert per unanswered request";
+    EXPECT_FALSE(service->awaitingReply()) << "one alert per unanswered request";
     EXPECT_TRUE(readLoopRuns(3));
 }
 
@@ -359,22 +368,25 @@ INSTANTIATE_TEST_SUITE_P(
 namespace amfield::testing {
 namespace {
 
-// A late basic-information reply (the form fill asked for on appearing) that arrives while a burn
-// waits under its overlay must not end the burn's time limit: if the burn's results then never
-// come, the time limit is the only thing that lifts the overlay.
+// A late basic-information reply (the form fill asked for on appearing, which ran out of time)
+// that arrives while a burn waits under its overlay must not end the burn's time limit: if the
+// burn's results then never come, the time limit is the only thing that lifts the overlay.
 TEST_F(LinkFaults, ALateInformationReplyDoesNotCancelTheBurnsTimeLimit) {
     env.requestTimeoutSeconds = 1.0;
     ASSERT_TRUE(startRelayed());
     ASSERT_TRUE(openPort(1));
-    box.setReplyFault(4, {Kind::Delay, 0, 0.5});
+    box.setReplyFault(4, {Kind::Delay, 0, 1.5});
     box.setReplyFault(89, {Kind::Drop});
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_TRUE(waitForTop<AMBurningViewController>());
-    ui.type("ipAddrTextField", "10.0.0.7");  // the form is not filled yet: no confirmation
+    ASSERT_TRUE(waitForAlert(kTimedOut, 3)) << "the fill ran out of time";
+    ASSERT_TRUE(ui.answerAlert(0));
+    ui.type("ipAddrTextField", "10.0.0.7");  // the form was not filled: no confirmation
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_NE(ui.visibleOverlay(), nullptr);
-    // The six other results, then the late information reply at 0.5 s; then nothing more.
-    ASSERT_TRUE(waitForAlert(kTimedOut, 3)) << "the operator is left under the burn's overlay";
+    // The six other results, then the late information reply at 1.5 s; then nothing more.
+    ASSERT_TRUE(runUntil([&] { return alertCount(kTimedOut) == 2; }, 3))
+        << "the operator is left under the burn's overlay";
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
 }
 

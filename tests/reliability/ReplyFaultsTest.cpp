@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(act());
         const std::size_t before = ui.alerts().size();
         ASSERT_TRUE(runUntil([&] { return ui.alerts().size() > before; }));
-        settle(0.05);
+        ASSERT_TRUE(syncWithBox());
         ASSERT_EQ(ui.alerts().size(), before + 1);
         EXPECT_EQ(lastAlert()->title(), row.title);
         EXPECT_EQ(lastAlert()->message(), row.message);
@@ -203,14 +203,14 @@ TEST_P(ReplyFaults, BurnResultsGiveTheirOneAlertAndNeverSuccess) {
         if (!applies(row))
             continue;
         expectOneAlert(row, [&] { return ui.press("burningButton"); });
-        settle(0.1);  // the six other results arrive and are counted
+        ASSERT_TRUE(syncWithBox());  // the six other results have been handled
         EXPECT_EQ(alertCount("Burn Succeed!"), 0u);
         EXPECT_EQ(ui.visibleOverlay(), nullptr);
     }
     // Undamaged, the same form burns: the count starts again at every press.
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_TRUE(waitForAlert("Burn Succeed!"));
-    settle(0.1);
+    ASSERT_TRUE(syncWithBox());  // behind the read-back's reply
     EXPECT_EQ(lastAlert()->message(), "Burn Succeed!") << "the read-back agrees";
     EXPECT_TRUE(readLoopRuns(3));
 }
@@ -251,9 +251,11 @@ TEST_P(DiscoveryFaults, CheckedRepliesAlertOthersAreDroppedAndDiscoveryRecovers)
     }
     env.link.synchronizeIntervalSeconds = 0.3;
     EXPECT_EQ(startRelayed(false, row.esnLearned ? kWaitSeconds : 1.0), row.esnLearned);
-    settle(0.4);
-    if (row.code == 20)
-        EXPECT_TRUE(box.lastTimeSync(1).has_value()) << "the damaged acknowledgements came";
+    if (row.code == 20) {
+        EXPECT_TRUE(runUntil([&] { return box.lastTimeSync(1).has_value(); }))
+            << "the damaged acknowledgements came";
+    }
+    ASSERT_TRUE(syncWithBox());
     if (row.message) {
         ASSERT_FALSE(ui.alerts().empty());
         for (const auto& alert : ui.alerts()) {

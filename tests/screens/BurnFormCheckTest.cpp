@@ -137,7 +137,7 @@ TEST_F(BurnFormCheck, AcceptsOrRejectsWithMessageAndFocus) {
           {"portNameTextView", std::string(31, 'p')}},
          nullptr,
          ""},
-        {"63 CJK characters",
+        {"63 CJK characters: within the length, but the AM stores 8-bit text",
          {{"devNameTextView",
            [] {
                std::string s;
@@ -145,6 +145,36 @@ TEST_F(BurnFormCheck, AcceptsOrRejectsWithMessageAndFocus) {
                    s += "设";
                return s;
            }()}},
+         "宿主设备名称只能包含可打印的ASCII字符",
+         "devNameTextView"},
+        {"device name 机房A",
+         {{"devNameTextView", "机房A"}},
+         "宿主设备名称只能包含可打印的ASCII字符",
+         "devNameTextView"},
+        {"device name with a line break",
+         {{"devNameTextView", "Hall\n3"}},
+         "宿主设备名称只能包含可打印的ASCII字符",
+         "devNameTextView"},
+        {"64 CJK characters: the length rule comes first",
+         {{"devNameTextView",
+           [] {
+               std::string s;
+               for (int i = 0; i < 64; ++i)
+                   s += "设";
+               return s;
+           }()}},
+         "宿主设备名称不能超过63个字符",
+         "devNameTextView"},
+        {"port name with a tab",
+         {{"portNameTextView", "GE0\t1"}},
+         "端口名称只能包含可打印的ASCII字符",
+         "portNameTextView"},
+        {"port name é",
+         {{"portNameTextView", "Port-é"}},
+         "端口名称只能包含可打印的ASCII字符",
+         "portNameTextView"},
+        {"printable ASCII from space to tilde",
+         {{"devNameTextView", " !~AZaz09"}, {"portNameTextView", "GE0/0/1 ~"}},
          nullptr,
          ""},
         {"bad IP", {{"ipAddrTextField", "256.1.1.1"}}, "IP地址校验失败", "ipAddrTextField"},

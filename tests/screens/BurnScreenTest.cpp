@@ -25,21 +25,15 @@ bool isBurnFrame(FrameKind kind) {
 
 class BurnScreen : public HandsetOnEmulator {
 protected:
-    // Opens the burn screen of `port` and waits until the form shows the AM's IP address (or,
-    // for an AM without one, until its information has been asked for).
+    // Opens the burn screen of `port` and waits until its form holds the AM's current values.
     std::shared_ptr<AMBurningViewController> openBurnScreen(int port) {
         if (!openPort(port))
             return nullptr;
-        const std::size_t from = receivedCount();
         if (!ui.press("burningButton") || !waitForTop<AMBurningViewController>())
             return nullptr;
         auto screen = top<AMBurningViewController>();
-        const bool hasIp = box.am(port).settings.ip != wire::Ipv4{};
-        runUntil([&] {
-            return hasIp ? !screen->view().text("ipAddrTextField").empty()
-                         : countOf(FrameKind::AMInfoQuery, from) > 0;
-        });
-        settle(0.05);
+        if (!runUntil([&] { return screen->formFilled(); }))
+            return nullptr;
         return screen;
     }
     std::size_t countOf(FrameKind kind, std::size_t from = 0) const {
@@ -144,7 +138,7 @@ TEST_F(BurnScreen, BurnsAndVerifiesOverEitherChannelType) {
 
         // The read-back: asked once more, and every item agrees (no further alert).
         ASSERT_TRUE(runUntil([&] { return countOf(FrameKind::AMInfoQuery, from) == 1; }));
-        settle(0.3);
+        ASSERT_TRUE(syncWithBox());
         EXPECT_EQ(ui.alerts().size(), 1u) << lastAlert()->message();
         const emulator::AmSettings kept = box.am(row.port).settings;
         EXPECT_EQ(kept.ip, (wire::Ipv4{10, 20, 30, 40}));
@@ -174,7 +168,7 @@ TEST_F(BurnScreen, AllEmptyFormAsksFirstAndYesBurnsZeros) {
     EXPECT_EQ(lastAlert()->message(), "All burned items are null，continue？");
     EXPECT_EQ(lastAlert()->buttonTitles(), (std::vector<std::string>{"NO", "YES"}));
     ASSERT_TRUE(ui.answerAlert(0));
-    settle(0.3);
+    ASSERT_TRUE(syncWithBox());  // the poll goes out behind anything "NO" might have sent
     EXPECT_TRUE(burnFrames(from).empty());
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
 
@@ -191,7 +185,7 @@ TEST_F(BurnScreen, AllEmptyFormAsksFirstAndYesBurnsZeros) {
     }
     // Empty names read back empty: verified.
     ASSERT_TRUE(runUntil([&] { return countOf(FrameKind::AMInfoQuery, from) == 1; }));
-    settle(0.3);
+    ASSERT_TRUE(syncWithBox());
     EXPECT_EQ(lastAlert()->message(), "Burn Succeed!");
     expectNoViolations();
 }
@@ -223,7 +217,7 @@ TEST_F(BurnScreen, FailedItemShowsItsMessageAndNeverCompletes) {
         ASSERT_TRUE(ui.press("burningButton"));
         ASSERT_TRUE(waitForAlert(row.message));
         EXPECT_EQ(lastAlert()->title(), "错误");
-        settle(0.3);  // the other six results arrive and are counted, nothing more
+        ASSERT_TRUE(syncWithBox());  // the other six results have been handled
         EXPECT_EQ(alertCount("Burn Succeed!"), 0u);
         EXPECT_EQ(ui.alerts().size(), 1u);
         EXPECT_EQ(ui.visibleOverlay(), nullptr);
@@ -248,19 +242,127 @@ TEST_F(BurnScreen, ReadBackCatchesAnItemTheAMDidNotKeep) {
     ASSERT_TRUE(waitForAlert("Burn Succeed!"));
     ASSERT_TRUE(waitForAlert("TPID1烧录验证失败!"));
     EXPECT_EQ(lastAlert()->title(), "错误");
-    settle(0.2);
+    ASSERT_TRUE(syncWithBox());
     EXPECT_EQ(ui.alerts().size(), 2u);
 }
 
-TEST_F(BurnScreen, ReadBackCatchesANameTheAMCannotHold) {
+TEST_F(BurnScreen, ANameTheAMCannotHoldIsRefusedAndANameItDidNotKeepIsCaught) {
     ASSERT_TRUE(startApp());
     auto screen = openBurnScreen(1);
     ASSERT_NE(screen, nullptr);
-    // Each character goes out as the low 8 bits of its UTF-16 code unit.
+    // The AM stores 8-bit text: "设备" would be burned as garbage and reported as burned.
+    const std::size_t from = receivedCount();
     ui.type("devNameTextView", "设备");
     ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_EQ(ui.alerts().size(), 1u);
+    EXPECT_EQ(ui.alerts()[0]->title(), "错误!");
+    EXPECT_EQ(ui.alerts()[0]->message(), "宿主设备名称只能包含可打印的ASCII字符");
+    EXPECT_EQ(screen->view().firstResponder(), "devNameTextView");
+    EXPECT_EQ(countOf(FrameKind::BurnDevicename, from), 0u);
+    ASSERT_TRUE(ui.answerAlert(0));
+
+    // The AM confirms the device name late and has lost it meanwhile.
+    box.setReplyFault(81, {emulator::ReplyFault::Kind::Delay, 0, 0.8});
+    ui.type("devNameTextView", "Hall-3");
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(runUntil([&] { return screen->currentLength == 6; }));
+    emulator::AmProfile am = box.am(1);
+    am.settings.hostName = "Hall";
+    box.setAm(1, am);
     ASSERT_TRUE(waitForAlert("Burn Succeed!"));
+    ASSERT_TRUE(ui.answerAlert(0));
     ASSERT_TRUE(waitForAlert("设备名称烧录验证失败!"));
+}
+
+TEST_F(BurnScreen, AnotherBurnsLateSuccessNeverMakesAFailedBurnSucceed) {
+    env.requestTimeoutSeconds = 0.3;
+    ASSERT_TRUE(startApp());
+    auto screen = openBurnScreen(1);
+    ASSERT_NE(screen, nullptr);
+    // The IP result of the first burn leaves after its time limit ...
+    box.setReplyFault(89, {emulator::ReplyFault::Kind::Delay, 0, 0.8});
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForAlert("请求超时, 请重新操作!"));
+    ASSERT_TRUE(ui.answerAlert(0));
+    // ... and the second burn's own IP result is a failure.
+    box.setReplyFault(89, {emulator::ReplyFault::Kind::ResultCode, 1});
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForAlert("烧录IP失败!"));
+    const auto owedIP = [&] {
+        return env.burnLedger.owed(1, BurnItem::IP, env.boxLink.amGeneration(1),
+                                   clock.secondsSince1970());
+    };
+    ASSERT_TRUE(runUntil([&] { return owedIP() == 0; }, 3)) << "the late success has come";
+    ASSERT_TRUE(syncWithBox());
+    EXPECT_EQ(alertCount("Burn Succeed!"), 0u) << "six results of its own and an earlier success";
+
+    // With the late result in, the next burn is counted on its own results.
+    box.clearFaults();
+    closeModals();
+    ASSERT_TRUE(ui.press("burningButton"));
+    EXPECT_TRUE(waitForAlert("Burn Succeed!"));
+}
+
+TEST_F(BurnScreen, BurnWaitsForTheFormToHoldTheAMsValues) {
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(openPort(1));
+    box.setReplyFault(4, {emulator::ReplyFault::Kind::Delay, 0, 0.5});
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForTop<AMBurningViewController>());
+    auto screen = top<AMBurningViewController>();
+    // Typed before the values arrive: Burn is not taken (it would write 0 into the other items).
+    ASSERT_TRUE(ui.type("tpid1TextField", "100"));
+    EXPECT_FALSE(screen->view().isEnabled("burningButton"));
+    EXPECT_EQ(screen->view().text("formStatusLabel"), "Reading the AM's current values…");
+    const std::size_t from = receivedCount();
+    EXPECT_FALSE(ui.press("burningButton"));
+    ASSERT_TRUE(runUntil([&] { return screen->formFilled(); }));
+    EXPECT_EQ(screen->view().text("ipAddrTextField"), "192.168.1.11");
+    EXPECT_EQ(screen->view().text("tpid1TextField"), "100") << "what was typed stays";
+    EXPECT_EQ(screen->view().text("formStatusLabel"), "");
+    EXPECT_EQ(countOf(FrameKind::BurnIP, from), 0u);
+    box.clearFaults();
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForAlert("Burn Succeed!"));
+    EXPECT_EQ(box.am(1).settings.tpid1, 100u);
+    EXPECT_EQ(box.am(1).settings.cevlan, 201u) << "the AM's own value, not 0";
+}
+
+TEST_F(BurnScreen, AFillThatNeverComesOrFailsIsReportedAndBurnIsThenTakenAsTyped) {
+    struct Row {
+        const char* name;
+        emulator::ReplyFault fault;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"dropped", {emulator::ReplyFault::Kind::Drop}, "请求超时, 请重新操作!"},
+        {"wrong tag", {emulator::ReplyFault::Kind::WrongTag}, "读取AM基本信息应答报文的Tag错误!"},
+    };
+    env.requestTimeoutSeconds = 0.3;
+    ASSERT_TRUE(startApp());
+    std::size_t succeeded = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        closeModals();
+        ui.navigation().popToRootViewControllerAnimated(false);
+        ASSERT_TRUE(openPort(1));
+        box.setReplyFault(4, row.fault);
+        ASSERT_TRUE(ui.press("burningButton"));
+        ASSERT_TRUE(waitForTop<AMBurningViewController>());
+        auto screen = top<AMBurningViewController>();
+        EXPECT_FALSE(screen->formFilled());
+        ASSERT_TRUE(waitForAlert(row.message, 2));
+        EXPECT_TRUE(screen->formFilled());
+        EXPECT_TRUE(screen->view().isEnabled("burningButton"));
+        EXPECT_EQ(screen->view().text("ipAddrTextField"), "") << "nothing was filled";
+        box.clearFaults();
+        ASSERT_TRUE(ui.answerAlert(0));
+        ASSERT_TRUE(ui.type("ipAddrTextField", "192.168.1.11"));
+        ASSERT_TRUE(ui.press("burningButton"));
+        ++succeeded;
+        ASSERT_TRUE(runUntil([&] { return alertCount("Burn Succeed!") == succeeded; }));
+        ASSERT_TRUE(syncWithBox());  // the read-back's reply is in before the next row
+    }
 }
 
 TEST_F(BurnScreen, UnansweredBurnLiftsTheOverlayAfterTheTimeout) {

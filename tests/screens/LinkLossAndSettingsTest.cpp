@@ -28,6 +28,7 @@ class LinkLoss : public HandsetOnEmulator, public ::testing::WithParamInterface<
 public:
     using HandsetOnEmulator::openPort;
     using HandsetOnEmulator::runUntil;
+    using HandsetOnEmulator::top;
     using HandsetOnEmulator::ui;
     template <typename T>
     bool reached() {
@@ -36,9 +37,14 @@ public:
     void dropReply(int code) { box.setReplyFault(code, {emulator::ReplyFault::Kind::Drop}); }
 };
 
+// The burn screen, once its form holds the AM's current values (Burn is taken from then on).
 bool openBurn(HandsetOnEmulator& h) {
     auto& t = static_cast<LinkLoss&>(h);
-    return t.openPort(1) && t.ui.press("burningButton") && t.reached<AMBurningViewController>();
+    return t.openPort(1) && t.ui.press("burningButton") && t.reached<AMBurningViewController>() &&
+           t.runUntil([&t] {
+               auto burn = t.top<AMBurningViewController>();
+               return burn && burn->formFilled();
+           });
 }
 
 const Place kPlaces[] = {
@@ -156,7 +162,7 @@ TEST_F(SettingsPages, AboutAndHelpOverTheBurnScreenLeaveItsFormAlone) {
     ui.navigation().popViewControllerAnimated(true);
 
     ASSERT_EQ(ui.top(), burn);
-    settle(0.3);  // the form's refresh from the AM has arrived
+    ASSERT_TRUE(runUntil([&] { return burn->formFilled(); })) << "the form's refresh from the AM";
     EXPECT_EQ(burn->view().text("tpid1TextField"), "100");
     EXPECT_EQ(burn->view().text("ipAddrTextField"), "192.168.1.11");
     EXPECT_TRUE(ui.alerts().empty());

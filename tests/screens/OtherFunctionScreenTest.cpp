@@ -4,7 +4,9 @@
 
 #include "emulator/InboundFrame.h"
 #include "link/Singleton.h"
+#include "protocol/Envelope.h"
 #include "protocol/GlobalVariable.h"
+#include "screens/AMBurningViewController.h"
 #include "screens/AMCheckNodeViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "tests/support/HandsetOnEmulator.h"
@@ -16,6 +18,15 @@ using emulator::FrameKind;
 
 class OtherFunctionScreen : public HandsetOnEmulator {
 protected:
+    // The handset has received a box-message reply of `code` from the AM on `port`.
+    bool replyReceived(int code, int port) const {
+        for (const Bytes& f : handsetReceived()) {
+            if (f.size() >= 20 && f[wire::kBoxHeaderPortOffset] == port &&
+                f[wire::kBoxHeaderSubTypeOffset] == wire::kSubTypeBoxMessage && f[15] == code)
+                return true;
+        }
+        return false;
+    }
     std::size_t countOf(FrameKind kind, std::size_t from = 0) const {
         std::size_t n = 0;
         for (const auto& f : receivedFrames(from))
@@ -171,6 +182,59 @@ TEST_F(OtherFunctionScreen, MacAddressShowsTheMacDiscoveryLearnedWithoutARequest
     EXPECT_EQ(countOf(FrameKind::AMInfoQuery, from), 1u) << "only Basic Info asked the AM";
 }
 
+TEST_F(OtherFunctionScreen, BackDuringAQueryLeavesWithItsOverlayAndItsLateReplyShowsNothing) {
+    box.stopKeepalive(1);  // box messages, whose port the test can read
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE1 && env.singleton.isOnline(1); }));
+    ASSERT_TRUE(openPort(1));
+    box.setReplyFault(4, {emulator::ReplyFault::Kind::Delay, 0, 0.4});
+    ASSERT_TRUE(ui.press("AMInfoUIButton"));
+    ASSERT_NE(ui.visibleOverlay(), nullptr);
+    EXPECT_FALSE(ui.press("AMElabelUIButton")) << "the overlay covers the screen";
+    ASSERT_TRUE(ui.press("back")) << "the bar stays usable";
+    EXPECT_EQ(ui.stackKinds(), std::vector<std::string>{"AMStateInfoViewController"});
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return replyReceived(code::kAMInfoReply, 1); }, 3));
+    ASSERT_TRUE(syncWithBox());
+    EXPECT_TRUE(ui.dialogs().empty());
+    EXPECT_TRUE(ui.alerts().empty()) << "no time limit outlives its screen";
+}
+
+TEST_F(OtherFunctionScreen, AReplyOfAnotherAMIsNeverShownAsThisAMs) {
+    box.stopKeepalive(3);  // box messages, whose port the test can read
+    ASSERT_TRUE(startApp());
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE3 && env.singleton.isOnline(3); }));
+    ASSERT_TRUE(openPort(3));
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForTop<AMBurningViewController>());
+    ASSERT_TRUE(runUntil([&] { return top<AMBurningViewController>()->formFilled(); }));
+    const std::size_t readBacksBefore = countOf(FrameKind::AMInfoQuery);
+    box.setReplyFault(4, {emulator::ReplyFault::Kind::Delay, 0, 0.5});  // AM 3's read-back
+    ASSERT_TRUE(ui.press("burningButton"));
+    ASSERT_TRUE(waitForAlert("Burn Succeed!"));
+    ASSERT_TRUE(runUntil([&] { return countOf(FrameKind::AMInfoQuery) > readBacksBefore; }));
+    ASSERT_TRUE(ui.answerAlert(0));
+    ASSERT_TRUE(ui.press("back"));
+    ASSERT_TRUE(ui.press("back"));
+    ASSERT_TRUE(openPort(2));
+    const std::size_t handled = handsetReceived().size();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (std::size_t i = handled; i < handsetReceived().size(); ++i) {
+                const Bytes& f = handsetReceived()[i];
+                if (f.size() >= 20 && f[5] == 3 && f[7] == 1 && f[15] == code::kAMInfoReply)
+                    return true;
+            }
+            return false;
+        },
+        3))
+        << "AM 3's information reply arrives while AM 2's page is in front";
+    ASSERT_TRUE(syncWithBox());
+    EXPECT_TRUE(ui.dialogs().empty()) << ui.dialogs().front()->message();
+    EXPECT_EQ(ui.alerts().size(), 1u) << "only the burn's success";
+    EXPECT_EQ(ui.visibleOverlay(), nullptr);
+}
+
 TEST_F(OtherFunctionScreen, SetDefaultKeyClearsOnlyThatAMsGEFlag) {
     ASSERT_TRUE(startApp());
     for (int port = 1; port <= 3; ++port)
@@ -211,7 +275,7 @@ TEST_F(OtherFunctionScreen, RestoreFactoryAsksFirstAndSendsNothingOnNo) {
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
 
     ASSERT_TRUE(ui.answerAlert(0));
-    settle(0.3);
+    ASSERT_TRUE(syncWithBox());  // the poll goes out behind anything "NO" might have sent
     EXPECT_EQ(countOf(FrameKind::ClearCfg), 0u);
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
     EXPECT_EQ(ui.alerts().size(), 1u);
@@ -266,11 +330,13 @@ TEST_F(OtherFunctionScreen, UnansweredRequestLiftsTheOverlayAfterTheTimeout) {
         SCOPED_TRACE(row.button);
         box.setReplyFault(row.replyCode, {emulator::ReplyFault::Kind::Drop});
         const std::size_t alertsBefore = ui.alerts().size();
+        const auto pressed = std::chrono::steady_clock::now();
         ASSERT_TRUE(ui.press(row.button));
         ASSERT_NE(ui.visibleOverlay(), nullptr);
-        settle(0.15);
-        EXPECT_NE(ui.visibleOverlay(), nullptr);  // not before the limit
         ASSERT_TRUE(runUntil([&] { return ui.visibleOverlay() == nullptr; }, 2.0));
+        EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(),
+                  0.3)
+            << "not before the limit";
         ASSERT_EQ(ui.alerts().size(), alertsBefore + 1);
         EXPECT_EQ(lastAlert()->title(), "错误");
         EXPECT_EQ(lastAlert()->message(), "请求超时, 请重新操作!");
@@ -279,9 +345,7 @@ TEST_F(OtherFunctionScreen, UnansweredRequestLiftsTheOverlayAfterTheTimeout) {
     }
     // The time limit ends with the answer: a query answered in time shows no timeout alert later.
     ASSERT_NE(query("AMElabelUIButton"), nullptr);
-    const std::size_t alertsAfter = ui.alerts().size();
-    settle(0.5);
-    EXPECT_EQ(ui.alerts().size(), alertsAfter);
+    EXPECT_FALSE(top<AMOtherFunctionViewController>()->awaitingReply());
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST_F(SelfCheckPage, EmptyLastPageOpensAnEmptyResultAndStartsOverAtPageZero) {
     EXPECT_EQ(ui.top()->view().text("checkNodeResultUITextView"), "");
     EXPECT_EQ(ui.top()->view().title, "AM1 Check Result");
     ui.navigation().popViewControllerAnimated(true);
-    queue.runFor(std::chrono::milliseconds(10));  // the overlay finishes hiding
+    ASSERT_TRUE(queue.runUntil([&] { return ui.overlaysShown().empty(); },
+                               std::chrono::seconds(2)));  // the overlay has gone
     ASSERT_TRUE(ui.press("AMCheckUIButton"));
     EXPECT_EQ(screen->CHECKNODENUM, 0u);
     EXPECT_EQ(screen->checkResult, "");

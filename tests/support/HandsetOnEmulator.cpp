@@ -1,5 +1,7 @@
 #include "tests/support/HandsetOnEmulator.h"
 
+#include "protocol/Envelope.h"
+
 namespace amfield::testing {
 
 void HandsetOnEmulator::SetUp() {
@@ -8,6 +10,23 @@ void HandsetOnEmulator::SetUp() {
     boxOptions.krIntervalSeconds = kKrSeconds;
     env.link.pollIntervalSeconds = kPollSeconds;
     handset.delegate().launchBlockSeconds = 0;
+    env.boxLink.onFrame = [this](FrameDirection direction, ByteView frame) {
+        const bool boxFrame = frame.size() == wire::kBoxHeaderSize || frame.size() >= 16;
+        const bool stateFrame = boxFrame && frame[wire::kBoxHeaderPortOffset] == wire::kBoxPort &&
+                                frame[wire::kBoxHeaderSubTypeOffset] == wire::kSubTypeBoxMessage;
+        if (direction == FrameDirection::Sent) {
+            pollsSent_ += stateFrame && frame.size() == wire::kBoxHeaderSize;
+            return;
+        }
+        reportsReceived_ += stateFrame;
+        handsetReceived_.emplace_back(frame.begin(), frame.end());
+    };
+}
+
+bool HandsetOnEmulator::syncWithBox() {
+    env.boxLink.longConnectToSocket();
+    const std::size_t polls = pollsSent_;
+    return runUntil([&] { return reportsReceived_ >= polls; });
 }
 
 void HandsetOnEmulator::TearDown() {

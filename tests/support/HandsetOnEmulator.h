@@ -39,8 +39,14 @@ protected:
 
     // Runs the main queue until `condition` holds (checked after every task) or `seconds` pass.
     bool runUntil(const std::function<bool()>& condition, double seconds = kWaitSeconds);
-    // Runs the main queue for `seconds` (to see that nothing more happens).
+    // Runs the main queue for `seconds` (for a pause that the scenario itself needs).
     void settle(double seconds);
+    // Sends a poll and waits until the box's answer to it has been handled. The box answers in
+    // order, so every reply it sent for an earlier request (delayed ones aside) has been handled
+    // by then: what a test asserts did not happen, did not.
+    bool syncWithBox();
+    // Every frame the handset has received, whole, in order.
+    const std::vector<Bytes>& handsetReceived() const { return handsetReceived_; }
 
     std::shared_ptr<AMStateInfoViewController> root() const;
     // The top screen as `T`, or nullptr when another kind is on top.
@@ -83,6 +89,11 @@ protected:
     HandsetApplication handset{queue, ui, clock};
     // The handset's environment, to adjust before startApp() and to look into.
     AppEnvironment& env = handset.environment();
+
+private:
+    std::vector<Bytes> handsetReceived_;
+    std::size_t pollsSent_ = 0;
+    std::size_t reportsReceived_ = 0;
 };
 
 }  // namespace amfield::testing

@@ -67,6 +67,11 @@ protected:
         return waitFor([&] { return count(kind) >= atLeast; });
     }
     const ScreenModel& rootView() { return handset.root()->view(); }
+    // Answers every open alert with its button 0, as an operator who has read them.
+    void closeAlerts() {
+        while (ui.answerAlert(0)) {
+        }
+    }
 
     AsioMainQueue queue;
     RecordingUserInterface ui{queue};

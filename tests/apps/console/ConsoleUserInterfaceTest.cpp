@@ -34,7 +34,11 @@ public:
         view().add(element("ipAddrTextField", ElementKind::TextField)).alias = "ip";
         view().add(element("logTextView", ElementKind::TextView, "a\nb"));
     }
-    void buttonPressed(const std::string& id) override { presses.push_back(id); }
+    void buttonPressed(const std::string& id) override {
+        presses.push_back(id);
+        if (onPress)
+            onPress();
+    }
     void hudWasHidden(ProgressOverlay&) override { ++hiddenReports; }
     void alertViewClickedButtonAtIndex(AlertView& alert, int index) override {
         answers.push_back(alert.title() + ":" + std::to_string(index));
@@ -42,6 +46,7 @@ public:
 
     std::vector<std::string> presses;
     std::vector<std::string> answers;
+    std::function<void()> onPress;
     int hiddenReports = 0;
 };
 
@@ -207,6 +212,18 @@ TEST_F(ConsoleUserInterfaceTest, FieldsAreSetByIdOrAliasAndReadOnlyTextIsRefused
                                "refused: set logTextView: no field logTextView on this screen",
                                "refused: set devname: no field devname on this screen",
                            }));
+}
+
+TEST_F(ConsoleUserInterfaceTest, APressReachesOnlyTheScreenInFrontWhenItArrives) {
+    // The first press opens another screen; the second, typed before the operator saw it, is
+    // resolved on the screen then in front and never reaches the first one again.
+    auto next = std::make_shared<FakeScreen>();
+    screen->onPress = [this, next] { ui.navigation().pushViewController(next, true); };
+    EXPECT_TRUE(ui.press("goButton"));
+    EXPECT_TRUE(ui.press("goButton"));
+    EXPECT_EQ(screen->presses, std::vector<std::string>{"goButton"});
+    EXPECT_EQ(next->presses, std::vector<std::string>{"goButton"});
+    EXPECT_EQ(ui.navigation().viewControllers().size(), 2u);
 }
 
 class ConsoleCommandInterpreterTest : public ConsoleUserInterfaceTest {

@@ -140,7 +140,8 @@ TEST_F(HandsetWindowTest, BasicInformationShowsTheOverlayThenTheDialogWithItsTex
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(hud->labelText(), QStringLiteral("Getting basic info, waiting..."));
     EXPECT_FALSE(hud->showsBar());
-    EXPECT_EQ(hud->geometry(), window().rect()) << "the overlay covers the whole navigation view";
+    EXPECT_EQ(hud->parentWidget(), window().topScreen()) << "the overlay covers the screen";
+    EXPECT_EQ(hud->geometry(), window().topScreen()->rect());
     // Under the overlay the screen takes no touch.
     click(element<QPushButton>("burningButton"));
 

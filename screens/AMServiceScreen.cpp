@@ -6,7 +6,9 @@ namespace amfield {
 
 namespace {
 constexpr const char* kErrorTitle = "错误";
-}
+constexpr const char* kLinkLostMessage = "无法连接烧录器，请检查您的网络设置！";
+constexpr const char* kRecordsTitle = "Records";
+}  // namespace
 
 void AMServiceScreen::doSetting() {
     ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
@@ -50,9 +52,10 @@ void AMServiceScreen::startRequestTimeout() {
 }
 
 void AMServiceScreen::requestTimedOut() {
-    operationAbandoned();
+    operationAbandoned(kRequestTimeoutMessage);
     hideProgress();
-    UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
+    if (showsOutcomeAlerts())
+        UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
 }
 
 void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
@@ -61,11 +64,10 @@ void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
 }
 
 void AMServiceScreen::handleBoxConnectFailure() {
-    operationAbandoned();
+    operationAbandoned(kLinkLostMessage);
     hideProgress();
-    boxConnectFailureAlert_ =
-        std::make_shared<AlertView>(kErrorTitle, "无法连接烧录器，请检查您的网络设置！",
-                                    weakSelf<AMServiceScreen>(), "重新连接烧录器");
+    boxConnectFailureAlert_ = std::make_shared<AlertView>(
+        kErrorTitle, kLinkLostMessage, weakSelf<AMServiceScreen>(), "重新连接烧录器");
     ui().showAlert(boxConnectFailureAlert_);
     isUIAlertViewBoxConnectFailure = true;
 }
@@ -86,15 +88,46 @@ void AMServiceScreen::alertViewClickedButtonAtIndex(AlertView& alert, int index)
 void AMServiceScreen::retrieveAMStateInfo() {
     const std::uint8_t* state = singleton().AM(port());
     if (state && *state == kPortOffline)
-        returnToRoot();
+        amWentOffline();
     view().setNeedsDisplay();
+}
+
+void AMServiceScreen::amWentOffline() {
+    operationAbandoned(offlineMessage());
+    returnToRoot();
 }
 
 void AMServiceScreen::returnToRoot() {
     // An overlay over the whole navigation view must not outlive this screen.
-    operationAbandoned();
     hideProgress();
     ui().navigation().popToRootViewControllerAnimated(true);
+}
+
+void AMServiceScreen::rememberAM() {
+    if (port() == 0 || !singleton().isOnline(port()) || !*singleton().isAMEsn(port()))
+        return;
+    amEsn_ = text::field(*globalVariable().esn(port()));
+    amMac_ = text::mac(*globalVariable().mac(port()));
+}
+
+void AMServiceScreen::recordOperation(const char* operation, std::string details,
+                                      const char* outcome, const std::string& alert) {
+    RecordEntry entry;
+    entry.box = singleton().socketHost.value_or("") + ":" + std::to_string(singleton().socketPort);
+    entry.port = port();
+    entry.esn = amEsn_;
+    entry.mac = amMac_;
+    entry.operation = operation;
+    entry.details = std::move(details);
+    entry.outcome = outcome;
+    entry.alert = alert;
+    if (auto problem = env_.site.record(entry)) {
+        // Raised after the outcome, which the caller shows next in this same task.
+        UserInterface* ui = env_.ui;
+        env_.mainQueue().post([ui, problem = *problem] {
+            ui->showAlertWithTitle(kRecordsTitle, "The record could not be written: " + problem);
+        });
+    }
 }
 
 }  // namespace amfield

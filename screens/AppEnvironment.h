@@ -3,6 +3,7 @@
 // the versions. One instance lives for the whole run (a test builds a fresh one); main queue only.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "screens/BurnLedger.h"
+#include "screens/SiteSession.h"
 #include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
@@ -34,11 +36,16 @@ struct AppEnvironment {
     double requestTimeoutSeconds = 10.0;
     std::string shortVersion;  // e.g. "1.0.0"
     std::string buildNumber;   // e.g. "1"
+    // A front end that can let the operator pick a site plan file sets this: the path, or
+    // nothing when the operator cancelled.
+    std::function<std::optional<std::string>()> choosePlanFile;
 
     GlobalVariable globalVariable;
     Singleton singleton;
     // Which burn each burn result belongs to, across the burn screens of the run.
     BurnLedger burnLedger;
+    // The site plan, the records, and what this run did to the plan's rows.
+    SiteSession site;
     // Declared last: it goes first, closing the transport while the state it uses still exists.
     BoxLink boxLink{link, singleton, globalVariable};
 };

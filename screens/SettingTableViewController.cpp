@@ -2,6 +2,7 @@
 
 #include "screens/AbhoutViewController.h"
 #include "screens/HelpViewController.h"
+#include "screens/RecordsViewController.h"
 #include "screens/ScreenElements.h"
 
 namespace amfield {
@@ -19,6 +20,7 @@ void SettingTableViewController::viewDidLoad() {
     v.setTitle("Setting");
     v.add(makeElement(kHelpRowId, ElementKind::Row, "Help"));
     v.add(makeElement(kAboutRowId, ElementKind::Row, "About"));
+    v.add(makeElement(kRecordsRowId, ElementKind::Row, "Records"));
 }
 
 void SettingTableViewController::rowSelected(int row) {
@@ -27,6 +29,8 @@ void SettingTableViewController::rowSelected(int row) {
         navigation.pushViewController(HelpViewController::create(env_), true);
     } else if (row == 1) {
         navigation.pushViewController(AbhoutViewController::create(env_), true);
+    } else if (row == 2) {
+        navigation.pushViewController(RecordsViewController::create(env_), true);
     }
 }
 
@@ -35,6 +39,8 @@ void SettingTableViewController::buttonPressed(const std::string& id) {
         rowSelected(0);
     } else if (id == kAboutRowId) {
         rowSelected(1);
+    } else if (id == kRecordsRowId) {
+        rowSelected(2);
     }
 }
 

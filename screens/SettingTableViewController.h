@@ -15,17 +15,19 @@ public:
     static constexpr const char* kKind = "SettingTableViewController";
     static constexpr const char* kHelpRowId = "helpRow";
     static constexpr const char* kAboutRowId = "aboutRow";
+    static constexpr const char* kRecordsRowId = "recordsRow";
 
     static std::shared_ptr<SettingTableViewController> create(AppEnvironment& env);
     explicit SettingTableViewController(AppEnvironment& env);
 
     void viewDidLoad() override;
-    // tableView:didSelectRowAtIndexPath:: row 0 pushes the help page, row 1 the about page.
+    // tableView:didSelectRowAtIndexPath:: row 0 pushes the help page, row 1 the about page,
+    // row 2 the records.
     void rowSelected(int row) override;
     // A row pressed by its id, as the recording interface presses elements.
     void buttonPressed(const std::string& id) override;
 
-    static constexpr int numberOfRowsInSection(int) { return 2; }
+    static constexpr int numberOfRowsInSection(int) { return 3; }
 
 private:
     AppEnvironment& env_;

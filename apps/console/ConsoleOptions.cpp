@@ -22,6 +22,12 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
             options.box = parseBoxAddress(value);
             if (!options.box)
                 return {std::nullopt, "--box: not HOST, HOST:PORT or [IPV6]:PORT: " + value};
+        } else if (a == "--plan" || a == "--records" || a == "--trace") {
+            if (i + 1 >= arguments.size())
+                return {std::nullopt, a + " needs " + (a == "--records" ? "PATH" : "FILE")};
+            std::optional<std::string>& target =
+                a == "--plan" ? options.plan : (a == "--records" ? options.records : options.trace);
+            target = arguments[++i];
         } else {
             return {std::nullopt, "unknown option: " + a};
         }
@@ -32,7 +38,10 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
 }
 
 std::string ConsoleOptions::usage() {
-    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--help]\n"
+    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--plan FILE] [--records PATH]\n"
+           "                  [--trace FILE] [--help]\n"
+           "       amfield-cli records export [--records PATH] [--format csv|json]\n"
+           "                  [--since TIME] [--esn ESN]\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -41,11 +50,18 @@ std::string ConsoleOptions::usage() {
            "  --demo             start an emulated burner box with three AMs in this process\n"
            "                     (on a free loopback port) and connect to it\n"
            "  --box HOST[:PORT]  connect to this burner box (port 2222 when not given)\n"
+           "  --plan FILE        a site plan (CSV) to burn from: the plan commands\n"
+           "  --records PATH     the records of every operation (default:\n"
+           "                     $XDG_DATA_HOME/amfield/records.sqlite)\n"
+           "  --trace FILE       write every frame sent and received to FILE\n"
+           "                     (amfield-decode --trace FILE explains it)\n"
            "  --help             this text\n"
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
            "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"
-           "Exit status: 0, 1 when a wait command timed out, 2 for bad options.\n";
+           "`records export` writes the records to standard output as CSV or JSON.\n"
+           "Exit status: 0, 1 when a wait command timed out, 2 for bad options or a plan or\n"
+           "trace file that cannot be used.\n";
 }
 
 }  // namespace amfield

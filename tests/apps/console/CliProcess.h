@@ -20,6 +20,8 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The child's XDG_DATA_HOME (its default records live there); removed with the process.
+    const std::string& dataHome() const { return dataHome_; }
 
     // Writes `text` to the child's input, with a line break at the end if it has none.
     void send(const std::string& text);
@@ -49,6 +51,7 @@ private:
     // Reads what is available until `deadline`; false at end of output or timeout.
     bool readMore(double secondsLeft);
 
+    std::string dataHome_;
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -94,7 +94,7 @@ void SitePlanViewController::refresh() {
     v.setText(kRecordsLabel, env_.site.records()
                                  ? ""
                                  : "Running without records (" + env_.site.recordsProblem() +
-                                       "): no row can be shown as verified.");
+                                       "): what this run verifies is not kept.");
     v.setEnabled(kBurnPlanButton, plan && !burningPlan_);
 
     // The rows, listed afresh before the buttons.

@@ -210,6 +210,16 @@ std::optional<int> CliProcess::waitForExit(double seconds) {
     return std::nullopt;
 }
 
+void CliProcess::kill() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    while (!outputEnded_ && readMore(1.0)) {
+    }
+}
+
 std::string CliProcess::transcript() const {
     std::string text;
     for (const auto& line : lines_)

@@ -44,6 +44,9 @@ public:
     // Reads the rest of the output and waits for the exit status, within `seconds`; nothing (and
     // the child is killed) on timeout.
     std::optional<int> waitForExit(double seconds);
+    // Kills the child at once (SIGKILL), as a power cut would end it, and reaps it; the output it
+    // wrote before stays readable.
+    void kill();
     // The whole output, for failure messages.
     std::string transcript() const;
 

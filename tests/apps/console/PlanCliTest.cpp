@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "commissioning/RecordStore.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "tests/apps/console/CliProcess.h"
+#include "tests/commissioning/RecordsTestSupport.h"
 
 namespace amfield::testing {
 namespace {
@@ -143,6 +145,39 @@ TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
                                                    line.find(",verified,") != std::string::npos;
                                         });
     EXPECT_EQ(verified, 1) << exported.transcript();
+}
+
+// Killed in the middle of a plan burn: the records open afterwards, pass the integrity check and
+// hold a verified burn for every AM whose outcome the operator was shown.
+TEST_F(PlanCli, AKilledRunLosesNoRecordWhoseOutcomeWasShown) {
+    emulator::ReplyFault slow;
+    slow.kind = emulator::ReplyFault::Kind::Delay;
+    slow.delaySeconds = 0.3;
+    box_.setReplyFault(85, slow);  // each burn's last item comes late: time to be killed in a burn
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+    ASSERT_TRUE(cli.started());
+    cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn");
+    ASSERT_TRUE(cli.waitForLine("plan: ESN-AM1-0001 verified", kBurnSeconds)) << cli.transcript();
+    ASSERT_TRUE(cli.waitForLine([](const std::string& l) { return l.rfind("progress: ", 0) == 0; },
+                                kBurnSeconds));
+    cli.kill();
+    EXPECT_EQ(std::count(cli.lines().begin(), cli.lines().end(), "plan: ESN-AM3-0001 verified"), 0);
+
+    EXPECT_EQ(rawQuery(file("records.sqlite"), "PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
+    auto store = RecordStore::open(file("records.sqlite"));
+    ASSERT_TRUE(store) << store.failure().message;
+    BurnValues shown;
+    shown.ipAdd = (10u << 24) | 1u;
+    shown.tpid1 = 33024;
+    shown.tpid2 = 34984;
+    shown.pevlan = 11;
+    shown.cevlan = 21;
+    shown.deviceName = "SITE-A1";
+    shown.portName = "GE0/1/1";
+    auto verified = store.value()->latestVerifiedBurn("ESN-AM1-0001", shown);
+    ASSERT_TRUE(verified);
+    EXPECT_TRUE(verified.value().has_value());
 }
 
 struct StartFailure {

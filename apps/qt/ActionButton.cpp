@@ -14,6 +14,8 @@ constexpr int kRadius = 14;
 
 ActionButton::ActionButton(Role role, QWidget* parent) : QPushButton(parent), role_(role) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoDefault(true);  // Return presses it as Space does
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -56,11 +58,11 @@ void ActionButton::paintEvent(QPaintEvent*) {
                   : (role_ == Role::Destructive ? palette::kDanger : palette::kAccent);
         edge = palette::kSeparator;
     }
-    if (hasFocus())
-        edge = palette::kAccent;
     p.setBrush(face);
     p.setPen(QPen(edge, 1));
     p.drawRoundedRect(box, kRadius, kRadius);
+    if (hasFocus())
+        Theme::drawFocusRing(p, box, kRadius);
 
     p.setPen(ink);
     p.setFont(font());

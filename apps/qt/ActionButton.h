@@ -1,6 +1,7 @@
 // A touch-sized button of a screen: a rounded card whose title wraps onto several lines when it
 // has to. Roles: Primary (filled accent, the screen's main action), Secondary (white card, accent
-// text), Destructive (white card, red text).
+// text), Destructive (white card, red text). Takes the keyboard focus (drawn as a ring) and
+// presses with Return or Space.
 #pragma once
 
 #include <QPushButton>

@@ -13,6 +13,7 @@ namespace amfield {
 
 AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
+      textSize_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
     if (options_.box)
@@ -20,6 +21,9 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     AppDelegate& delegate = handset_->delegate();
     delegate.launchBlockSeconds = options_.launchBlockSeconds;
     delegate.blockMainThread = [this](double seconds) { blockWithSplash(seconds); };
+    window().setTextSizeStep(textSize_.load());
+    QObject::connect(&window(), &AppWindow::textSizeChanged, &window(),
+                     [this](int step) { textSize_.save(step); });
 }
 
 AmfieldApplication::~AmfieldApplication() {

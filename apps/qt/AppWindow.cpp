@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -45,7 +46,11 @@ bool isInputEvent(QEvent::Type type) {
 AppWindow::AppWindow(PresentationModel& model) : model_(model), navigation_(model.navigation()) {
     setObjectName(QStringLiteral("amfieldWindow"));
     setWindowTitle(QStringLiteral("amfield"));
-    resize(kPhoneWidth, kPhoneHeight);
+    // A phone's size, or what the screen has room for when it is smaller.
+    QSize size(kPhoneWidth, kPhoneHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(QSize(320, 480)));
     setMinimumSize(320, 480);
     QPalette p = palette();
     p.setColor(QPalette::Window, palette::kWindow);

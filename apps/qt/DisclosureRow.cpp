@@ -11,7 +11,7 @@ namespace amfield {
 DisclosureRow::DisclosureRow(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
 }
 
 void DisclosureRow::keyPressEvent(QKeyEvent* event) {

@@ -22,8 +22,8 @@ QPushButton* barButton(QWidget* parent, const char* name) {
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::StrongFocus);
-    b->setAutoDefault(true);  // Return presses it too, not only Space
+    b->setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
+    b->setAutoDefault(true);          // Return presses it too, not only Space
     // The focus ring is white on the dark bar; the transparent border keeps the size steady.
     b->setStyleSheet(
         QStringLiteral("QPushButton { color: #A9D3FF; background: transparent;"

@@ -29,8 +29,8 @@ PortButton::PortButton(QString badge, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
-    setAutoDefault(true);  // Return presses it as Space does
+    setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
+    setAutoDefault(true);          // Return presses it as Space does
 }
 
 void PortButton::setCaption(const QString& caption) {
@@ -118,14 +118,12 @@ void PortButton::paintEvent(QPaintEvent*) {
     const double width = l.textRight - l.textLeft;
     const double block = l.captionHeight + kCaptionGap + l.titleHeight;
     const double top = card.center().y() - block / 2;
-    p.setFont(l.caption.font);
     p.setPen(on ? palette::kOnline : palette::kSecondaryText);
-    p.drawText(QRectF(l.textLeft, top, width, l.captionHeight),
-               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, l.caption.text);
-    p.setFont(l.title.font);
+    l.caption.draw(p, QRectF(l.textLeft, top, width, l.captionHeight),
+                   Qt::AlignLeft | Qt::AlignTop);
     p.setPen(on ? palette::kText : palette::kSecondaryText);
-    p.drawText(QRectF(l.textLeft, top + l.captionHeight + kCaptionGap, width, l.titleHeight),
-               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, l.title.text);
+    l.title.draw(p, QRectF(l.textLeft, top + l.captionHeight + kCaptionGap, width, l.titleHeight),
+                 Qt::AlignLeft | Qt::AlignTop);
 
     if (on) {
         // Chevron: this port opens its AM's screen.

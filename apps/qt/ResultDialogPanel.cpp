@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "apps/qt/Theme.h"
+#include "apps/qt/WholeWordLabel.h"
 
 namespace amfield {
 
@@ -18,8 +19,7 @@ int px(double points) {
 
 int ResultDialogPanel::messageTextHeight(const QString& message, const QFont& font,
                                          int layoutWidth) {
-    const QFontMetrics fm(font);
-    return fm.boundingRect(QRect(0, 0, layoutWidth, 1 << 24), Qt::TextWordWrap, message).height();
+    return fitWholeWords(message, font, layoutWidth).height(layoutWidth);
 }
 
 ResultDialogPanel::ResultDialogPanel(std::shared_ptr<ResultDialogView> dialog, QWidget* parent)
@@ -53,14 +53,12 @@ ResultDialogPanel::ResultDialogPanel(std::shared_ptr<ResultDialogView> dialog, Q
     const int messageWidth = width - 2 * sideMargin;
     const int messageHeight =
         messageTextHeight(message, messageFont, messageWidth - 2 * layoutMargin);
-    message_ = new QLabel(message, content_);
+    // Wrapped at spaces only: an ESN or a MAC in the text is never broken across lines.
+    message_ = new WholeWordLabel(WholeWordLabel::Look::Message, content_);
+    message_->setText(message);
     message_->setObjectName(QStringLiteral("resultDialogMessage"));
-    message_->setTextFormat(Qt::PlainText);
     Theme::setFont(message_, G::kMessageFontPoints);
     message_->setPalette(black);
-    message_->setWordWrap(true);
-    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     const int messageTop =
         title_->geometry().bottom() + 1 + at(G::kMessageY - G::kTitleY - G::kTitleHeight);
     message_->setGeometry(sideMargin, messageTop, messageWidth, messageHeight);

@@ -394,7 +394,8 @@ QWidget* ScreenWidget::createButton(const Element& e) {
 
 QWidget* ScreenWidget::createLabel(const Element& e, bool header) {
     // Labels above everything else name the screen's subject (the AM's port and ESN): a banner.
-    auto* l = new WholeWordLabel(header, content_);
+    auto* l = new WholeWordLabel(header ? WholeWordLabel::Look::Banner : WholeWordLabel::Look::Note,
+                                 content_);
     l->setObjectName(q(e.id));
     widgets_[e.id] = l;
     return l;

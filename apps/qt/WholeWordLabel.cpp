@@ -13,7 +13,7 @@ constexpr double kBannerSmallest = 0.4;
 constexpr double kLabelSmallest = 0.72;
 }  // namespace
 
-WholeWordLabel::WholeWordLabel(bool banner, QWidget* parent) : QLabel(parent), banner_(banner) {
+WholeWordLabel::WholeWordLabel(Look look, QWidget* parent) : QLabel(parent), look_(look) {
     setTextFormat(Qt::PlainText);
     setTextInteractionFlags(Qt::NoTextInteraction);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -22,12 +22,20 @@ WholeWordLabel::WholeWordLabel(bool banner, QWidget* parent) : QLabel(parent), b
 }
 
 QMargins WholeWordLabel::padding() const {
-    return banner_ ? QMargins(14, 12, 14, 12) : QMargins(0, 2, 0, 2);
+    switch (look_) {
+        case Look::Banner:
+            return {14, 12, 14, 12};
+        case Look::Note:
+            return {0, 2, 0, 2};
+        case Look::Message:
+            break;
+    }
+    return {};
 }
 
 WholeWordText WholeWordLabel::fitted(int width) const {
     return fitWholeWords(text(), font(), width - padding().left() - padding().right(),
-                         banner_ ? kBannerSmallest : kLabelSmallest);
+                         look_ == Look::Banner ? kBannerSmallest : kLabelSmallest);
 }
 
 WholeWordText WholeWordLabel::shown() const {
@@ -57,19 +65,25 @@ void WholeWordLabel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRect inner = rect().marginsRemoved(padding());
     const WholeWordText t = fitted(width());
-    Qt::Alignment align = Qt::AlignVCenter;
-    if (banner_) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(palette::kNavigationBar);
-        p.drawRoundedRect(QRectF(rect()), kBannerRadius, kBannerRadius);
-        p.setPen(Qt::white);
-        align |= Qt::AlignLeft;
-    } else {
-        p.setPen(palette::kSecondaryText);
-        align |= Qt::AlignHCenter;
+    Qt::Alignment align;
+    switch (look_) {
+        case Look::Banner:
+            p.setPen(Qt::NoPen);
+            p.setBrush(palette::kNavigationBar);
+            p.drawRoundedRect(QRectF(rect()), kBannerRadius, kBannerRadius);
+            p.setPen(Qt::white);
+            align = Qt::AlignLeft | Qt::AlignVCenter;
+            break;
+        case Look::Note:
+            p.setPen(palette::kSecondaryText);
+            align = Qt::AlignHCenter | Qt::AlignVCenter;
+            break;
+        case Look::Message:
+            p.setPen(palette().color(QPalette::WindowText));
+            align = Qt::AlignLeft | Qt::AlignTop;
+            break;
     }
-    p.setFont(t.font);
-    p.drawText(inner, static_cast<int>(align) | Qt::TextWordWrap, t.text);
+    t.draw(p, inner, align);
 }
 
 }  // namespace amfield

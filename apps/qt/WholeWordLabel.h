@@ -1,7 +1,7 @@
-// A label of a screen. Its text is plain (markup that comes from the box shows literally) and
-// wraps only between words (WholeWords.h): an ESN or a MAC is shrunk to fit, never broken. As the
-// screen's banner it is drawn as a dark rounded card with white text, otherwise in the secondary
-// colour, centred.
+// A label whose text is plain (markup that comes from the box shows literally) and wraps only at
+// spaces (WholeWords.h): an ESN or a MAC is shrunk to fit, never broken. Looks: the screen's
+// banner (a dark rounded card with white text), a note (secondary colour, centred), or a dialog's
+// message (black, left-aligned from the top, every line break kept).
 #pragma once
 
 #include <QLabel>
@@ -13,9 +13,11 @@ namespace amfield {
 class WholeWordLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit WholeWordLabel(bool banner, QWidget* parent = nullptr);
+    enum class Look { Banner, Note, Message };
 
-    bool isBanner() const { return banner_; }
+    explicit WholeWordLabel(Look look, QWidget* parent = nullptr);
+
+    Look look() const { return look_; }
     // What is drawn at the label's present width: the font (maybe shrunk) and the text.
     WholeWordText shown() const;
 
@@ -31,7 +33,7 @@ private:
     QMargins padding() const;
     WholeWordText fitted(int width) const;
 
-    bool banner_;
+    Look look_;
 };
 
 }  // namespace amfield

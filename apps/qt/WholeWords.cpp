@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -48,12 +49,46 @@ QString elideLongWords(const QString& text, const QFont& font, int width) {
 
 }  // namespace
 
+QStringList WholeWordText::lines(int width) const {
+    const QFontMetricsF fm(font);
+    QStringList out;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(wordBreaks(), Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && fm.horizontalAdvance(longer) > width) {
+                out << line;
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        out << line;
+    }
+    return out;
+}
+
 int WholeWordText::height(int width) const {
-    const QFontMetrics fm(font);
     if (text.isEmpty())
         return 0;
-    return fm.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, text)
-        .height();
+    const QFontMetrics fm(font);
+    const auto count = static_cast<int>(lines(width).size());
+    return count * fm.height() + (count - 1) * fm.leading();
+}
+
+void WholeWordText::draw(QPainter& painter, const QRectF& area, Qt::Alignment alignment) const {
+    const QFontMetrics fm(font);
+    const QStringList shown = lines(static_cast<int>(area.width()));
+    painter.setFont(font);
+    double y = area.top();
+    if (alignment & Qt::AlignVCenter)
+        y += (area.height() - height(static_cast<int>(area.width()))) / 2;
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    for (const QString& line : shown) {
+        painter.drawText(QRectF(area.left(), y, area.width(), fm.height()),
+                         static_cast<int>(horizontal | Qt::AlignTop), line);
+        y += fm.height() + fm.leading();
+    }
 }
 
 WholeWordText fitWholeWords(const QString& text, const QFont& font, int width, double smallest) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "apps/qt/AmfieldApplication.h"
+#include "apps/qt/AppWindow.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/tools/ScreenshotTour.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "amfield-screenshots: %s\n", qPrintable(error));
         return 1;
     }
+    application.window().resize(amfield::AppWindow::kPhoneWidth, amfield::AppWindow::kPhoneHeight);
     application.launch();
     int result = 1;
     QTimer::singleShot(0, [&] {

@@ -51,6 +51,8 @@ protected:
         options.launchBlockSeconds = 0;
         options.settingsFile = settingsFile();
         app_ = std::make_unique<AmfieldApplication>(options);
+        // A phone's screen, whatever size the offscreen platform's screen has.
+        app_->window().resize(AppWindow::kPhoneWidth, AppWindow::kPhoneHeight);
         QString error;
         ASSERT_TRUE(app_->prepare(&error)) << error.toStdString();
     }

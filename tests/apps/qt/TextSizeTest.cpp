@@ -151,6 +151,9 @@ TEST_F(TextSizeTest, AnEsnIsNeverBrokenInTheMiddleAndReadsWholeOnItsAmsPage) {
     ASSERT_NE(banner, nullptr);
     const WholeWordText whole = banner->shown();
     EXPECT_EQ(whole.text, QStringLiteral("PORT1 ESN: ") + q);
+    const QStringList lines = whole.lines(banner->width() - 28);
+    EXPECT_TRUE(lines.contains(q) || lines.contains(QStringLiteral("ESN: ") + q))
+        << lines.join('|').toStdString();
     EXPECT_LE(QFontMetrics(whole.font).horizontalAdvance(q), banner->contentsRect().width() - 28)
         << "the ESN fits on one line";
     EXPECT_GE(banner->height(), banner->heightForWidth(banner->width()));

@@ -3,6 +3,7 @@
 // of the product.
 //   amfield-screenshots DIR [Qt options such as -platform offscreen]
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     amfield::LaunchOptions options;
     options.demo = true;
     options.launchBlockSeconds = 0;
+    // Settings of its own: the pictures show the default text size, whatever the user chose.
+    QTemporaryDir settings;
+    options.settingsFile = settings.filePath(QStringLiteral("amfield.conf"));
     amfield::AmfieldApplication application(options);
     QString error;
     if (!application.prepare(&error)) {

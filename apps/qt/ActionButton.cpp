@@ -14,7 +14,7 @@ constexpr int kRadius = 14;
 
 ActionButton::ActionButton(Role role, QWidget* parent) : QPushButton(parent), role_(role) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
+    setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
     setAutoDefault(true);          // Return presses it as Space does
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -63,7 +63,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(face);
     p.setPen(QPen(edge, 1));
     p.drawRoundedRect(box, kRadius, kRadius);
-    if (hasFocus())
+    if (hasFocus() && Theme::buttonFocusShown())
         Theme::drawFocusRing(p, box, kRadius);
 
     p.setPen(ink);

@@ -429,6 +429,14 @@ void AppWindow::resizeEvent(QResizeEvent*) {
     placeOverlays();
 }
 
+void AppWindow::showButtonFocus(bool shown) {
+    if (!Theme::setButtonFocusShown(shown))
+        return;
+    bar_->showFocus(shown);
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->update();
+}
+
 bool AppWindow::goBackByKeyboard(QKeyEvent* event) {
     const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
                       event->matches(QKeySequence::Back) ||
@@ -456,6 +464,8 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* target = static_cast<QWidget*>(watched);
     if (target->window() != this)
         return false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        showButtonFocus(event->type() == QEvent::KeyPress);
     if (!blocksNavigationInput()) {
         if (event->type() == QEvent::KeyPress && goBackByKeyboard(static_cast<QKeyEvent*>(event)))
             return true;

@@ -75,6 +75,8 @@ private:
     // The focused field of the screen in front, in window coordinates; null when none.
     QRect focusedFieldRect() const;
     bool goBackByKeyboard(QKeyEvent* event);
+    // A focused button shows its ring once the keyboard is used, until the next mouse press.
+    void showButtonFocus(bool shown);
     ProgressHud* hudOf(const std::shared_ptr<ProgressOverlay>& overlay) const;
     ScreenWidget* screenWidgetOf(const ViewController* screen) const;
     void updateBar();

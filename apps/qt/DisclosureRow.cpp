@@ -11,7 +11,7 @@ namespace amfield {
 DisclosureRow::DisclosureRow(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
+    setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
 }
 
 void DisclosureRow::keyPressEvent(QKeyEvent* event) {
@@ -54,7 +54,7 @@ void DisclosureRow::paintEvent(QPaintEvent*) {
         p.setPen(QPen(palette::kSeparator, 1));
         p.drawLine(QPointF(18, height() - 0.5), QPointF(width(), height() - 0.5));
     }
-    if (hasFocus())
+    if (hasFocus() && Theme::buttonFocusShown())
         Theme::drawFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 10);
 }
 

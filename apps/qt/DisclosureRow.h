@@ -1,6 +1,6 @@
 // A table row with its title on the left and the disclosure chevron on the right; rows of one
-// group share a white card and are separated by hairlines. Takes the keyboard focus (drawn as a
-// ring); Return or Space selects it.
+// group share a white card and are separated by hairlines. Takes the keyboard focus (a ring while
+// the keyboard is in use); Return or Space selects it.
 #pragma once
 
 #include <QAbstractButton>

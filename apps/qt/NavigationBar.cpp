@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <algorithm>
 
 #include "apps/qt/Theme.h"
@@ -22,14 +23,15 @@ QPushButton* barButton(QWidget* parent, const char* name) {
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
+    b->setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
     b->setAutoDefault(true);          // Return presses it too, not only Space
     // The focus ring is white on the dark bar; the transparent border keeps the size steady.
     b->setStyleSheet(
         QStringLiteral("QPushButton { color: #A9D3FF; background: transparent;"
                        " border: 2px solid transparent; border-radius: 8px; padding: 0 8px; }"
                        "QPushButton:pressed { color: white; }"
-                       "QPushButton:focus { color: white; border-color: white; }"));
+                       "QPushButton[focusShown=\"true\"]:focus { color: white;"
+                       " border-color: white; }"));
     return b;
 }
 
@@ -52,6 +54,16 @@ NavigationBar::NavigationBar(QWidget* parent)
     back_->hide();
     right_->hide();
     applyFonts();
+}
+
+void NavigationBar::showFocus(bool shown) {
+    for (QPushButton* b : {back_, right_}) {
+        b->setProperty("focusShown", shown);
+        // A property in a style sheet's selector takes effect when the style is applied again.
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+        b->update();
+    }
 }
 
 void NavigationBar::applyFonts() {

@@ -28,6 +28,8 @@ public:
     QPushButton* backButton() const { return back_; }
     QPushButton* rightButton() const { return right_; }
     void applyFonts();
+    // Draws the focus ring on a focused button, or not (Theme::buttonFocusShown).
+    void showFocus(bool shown);
 
 signals:
     void backPressed();

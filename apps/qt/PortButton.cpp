@@ -29,7 +29,7 @@ PortButton::PortButton(QString badge, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);  // a click does not leave a focus ring behind
+    setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
     setAutoDefault(true);          // Return presses it as Space does
 }
 
@@ -98,7 +98,7 @@ void PortButton::paintEvent(QPaintEvent*) {
     p.setBrush(face);
     p.setPen(QPen(palette::kSeparator, 1));
     p.drawRoundedRect(card, kRadius, kRadius);
-    if (hasFocus())
+    if (hasFocus() && Theme::buttonFocusShown())
         Theme::drawFocusRing(p, card, kRadius);
 
     // The port's lamp with its number.

@@ -2,7 +2,8 @@
 // number; green when the card can be opened), the state caption and title text the screen logic
 // set, and a chevron when it can be opened. Caption and title wrap only between words: a long
 // ESN shrinks, and is elided in its middle only when even that is not enough (the AM's own page
-// shows it whole). Takes the keyboard focus (drawn as a ring); Return or Space presses it.
+// shows it whole). Takes the keyboard focus (a ring while the keyboard is in use); Return or Space
+// presses it.
 #pragma once
 
 #include <QPushButton>

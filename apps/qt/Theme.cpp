@@ -22,6 +22,7 @@ constexpr char kBaseSizeProperty[] = "amfieldFontPixels";
 constexpr char kWeightProperty[] = "amfieldFontWeight";
 
 int bodyIndex = kDefaultBodyIndex;
+bool buttonFocusVisible = false;
 QString chosenFamily;
 
 }  // namespace
@@ -107,6 +108,17 @@ void Theme::drawFocusRing(QPainter& painter, const QRectF& shape, double radius)
     painter.drawRoundedRect(shape.adjusted(3.25, 3.25, -3.25, -3.25), std::max(0.0, radius - 2),
                             std::max(0.0, radius - 2));
     painter.restore();
+}
+
+bool Theme::buttonFocusShown() {
+    return buttonFocusVisible;
+}
+
+bool Theme::setButtonFocusShown(bool shown) {
+    if (buttonFocusVisible == shown)
+        return false;
+    buttonFocusVisible = shown;
+    return true;
 }
 
 QFont Theme::bodyFont() {

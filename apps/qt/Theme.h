@@ -54,6 +54,11 @@ public:
     // The keyboard-focus ring around `shape` (a rounded rectangle of `radius`): dark outside,
     // white inside, so that it shows on a white card and on the accent colour alike.
     static void drawFocusRing(QPainter& painter, const QRectF& shape, double radius);
+    // Whether a focused button shows its ring: once the operator uses the keyboard, until the
+    // next mouse press (a click leaves no ring behind; fields show theirs always).
+    static bool buttonFocusShown();
+    // False when it did not change.
+    static bool setButtonFocusShown(bool shown);
 
     // The preferred body font (17 at the default setting) and the text-size setting: a small
     // ladder of body sizes around 17, as steps from the default (0).

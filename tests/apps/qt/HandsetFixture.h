@@ -37,6 +37,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(settingsDir_.isValid());
         Theme::resetTextSize();
+        Theme::setButtonFocusShown(false);
         start();
     }
     void TearDown() override {

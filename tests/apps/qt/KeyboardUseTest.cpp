@@ -152,9 +152,10 @@ QImage edgeOf(QWidget* w) {
     return image.copy(QRect(0, static_cast<int>(w->height() / 2 * dpr) - 2, 6 * dpr, 4));
 }
 
-TEST_F(KeyboardUseTest, EveryFocusedControlShowsAFocusRing) {
+TEST_F(KeyboardUseTest, EveryFocusedControlShowsAFocusRingOnceTheKeyboardIsUsed) {
     openBurnForm();
     activate();
+    key(Qt::Key_Tab);  // the keyboard is in use: focused buttons show their ring
     ScreenWidget* top = window().topScreen();
     struct Control {
         const char* name;
@@ -192,7 +193,16 @@ TEST_F(KeyboardUseTest, EveryFocusedControlShowsAFocusRing) {
     port->setFocus(Qt::TabFocusReason);
     const QImage focused = edgeOf(port);
     port->clearFocus();
-    EXPECT_NE(edgeOf(port), focused) << "the port card draws no focus ring";
+    const QImage unfocused = edgeOf(port);
+    EXPECT_NE(unfocused, focused) << "the port card draws no focus ring";
+
+    // A mouse press puts the rings of buttons away: a click leaves none behind.
+    port->setFocus(Qt::TabFocusReason);
+    QTest::mousePress(port, Qt::LeftButton, {}, port->rect().center());
+    QTest::mouseRelease(port, Qt::LeftButton, {}, QPoint(-5, -5));  // released outside: no press
+    ASSERT_TRUE(port->hasFocus());
+    EXPECT_EQ(edgeOf(port), unfocused);
+    EXPECT_EQ(depth(), 1u);
 }
 
 }  // namespace

@@ -572,6 +572,8 @@ void ScreenWidget::focusElement(const std::string& id) {
     w->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->selectAll();
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+        area->moveCursor(QTextCursor::End);
     QGuiApplication::inputMethod()->show();
     ensureFocusVisible();
     emit focusShown();

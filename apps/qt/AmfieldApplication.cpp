@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <chrono>
 #include <thread>
@@ -56,10 +57,14 @@ void AmfieldApplication::launch() {
     AppWindow& w = window();
     const QString platform = QGuiApplication::platformName();
     if (options_.fullScreen || platform == QLatin1String("eglfs") ||
-        platform == QLatin1String("linuxfb"))
+        platform == QLatin1String("linuxfb")) {
+        // Without a window manager (a kiosk X server) nothing would enlarge the window.
+        if (const QScreen* screen = w.screen())
+            w.setGeometry(screen->geometry());
         w.showFullScreen();
-    else
+    } else {
         w.show();
+    }
     handset_->launch();
     w.hideSplash();
 }

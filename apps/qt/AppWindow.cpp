@@ -329,6 +329,12 @@ void AppWindow::syncNavigation(NavigationStack::Change change, bool animated) {
     if (newTop) {
         newTop->setKeyboardInset(0);
         keyboardChanged();
+        // The keyboard focus follows the operator to the screen in front: Tab then moves into
+        // its controls. The screen itself holds it, so that no control looks chosen.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus ||
+            (focus->window() == this && !newTop->isAncestorOf(focus) && !bar_->isAncestorOf(focus)))
+            newTop->setFocus(Qt::OtherFocusReason);
     }
     updateBar();
 }

@@ -56,6 +56,8 @@ public:
     ScreenWidget* topScreen() const;
     ProgressHud* visibleProgressOverlay() const;
     ModalPanel* topModal() const;
+    // A screen is sliding in or out.
+    bool inTransition() const { return !transition_.isNull(); }
     std::vector<ModalPanel*> modals() const;
     PresentationModel& model() { return model_; }
 

@@ -79,7 +79,10 @@ protected:
     }
     // The screen in front has slid into place: it takes clicks where it is drawn.
     bool waitForSlide() {
-        return waitFor([&] { return window().topScreen() && window().topScreen()->x() == 0; });
+        return waitFor([&] {
+            return window().topScreen() && !window().inTransition() &&
+                   window().topScreen()->x() == 0;
+        });
     }
     bool portsOnline() {
         for (const char* id : {"am1Button", "am2Button", "am3Button"}) {

@@ -89,6 +89,27 @@ TEST_F(KeyboardUseTest, TabReachesBackAndSettingAndReturnOrSpacePressesTheFocuse
     EXPECT_TRUE(waitForTop("AMBurningViewController"));
 }
 
+TEST_F(KeyboardUseTest, TheFocusFollowsToTheScreenInFront) {
+    app_->launch();
+    activate();
+    ASSERT_TRUE(waitFor([&] { return portsOnline(); }));
+    ASSERT_TRUE(tabTo(element<QPushButton>("am1Button")));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForTop("AMOtherFunctionViewController"));
+    ASSERT_TRUE(waitForSlide());
+    // Not left on the port card that went out of sight: the next Tab is on the new screen.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), element<QPushButton>("AMInfoUIButton"));
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window().navigationBar()->rightButton());
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(waitForTop("AMStateInfoViewController"));
+    ASSERT_TRUE(waitForSlide());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), element<QPushButton>("am1Button"));
+}
+
 bool cursorAtEndOrAllSelected(QWidget* w) {
     if (auto* line = qobject_cast<QLineEdit*>(w))
         return line->cursorPosition() == line->text().size() ||

@@ -267,7 +267,9 @@ void ScreenWidget::build() {
                 QWidget* b = createButton(e);
                 if (hasInputs && e.role == ElementRole::Primary) {
                     if (!footer) {
-                        footer = new QWidget(this);
+                        // Parented when it is laid out, after the fields: the Tab order
+                        // reaches the main action last.
+                        footer = new QWidget;
                         footer->setObjectName(QStringLiteral("footer"));
                         footer->setAttribute(Qt::WA_StyledBackground);
                         footer->setStyleSheet(

@@ -110,6 +110,22 @@ TEST_F(KeyboardUseTest, TheFocusFollowsToTheScreenInFront) {
     EXPECT_EQ(QApplication::focusWidget(), element<QPushButton>("am1Button"));
 }
 
+TEST_F(KeyboardUseTest, TheBurnFormIsTabbedInReadingOrderWithBurnLast) {
+    launchAndOpenPort(1);
+    activate();
+    ASSERT_TRUE(waitForSlide());
+    ASSERT_TRUE(tabTo(element<QPushButton>("burningButton")));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForTop("AMBurningViewController"));
+    ASSERT_TRUE(waitForSlide());
+    for (const char* id :
+         {"ipAddrTextField", "tpid1TextField", "tpid2TextField", "pevlanTextField",
+          "cevlanTextField", "devNameTextView", "portNameTextView", "burningButton"}) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), window().topScreen()->elementWidget(id)) << id;
+    }
+}
+
 bool cursorAtEndOrAllSelected(QWidget* w) {
     if (auto* line = qobject_cast<QLineEdit*>(w))
         return line->cursorPosition() == line->text().size() ||

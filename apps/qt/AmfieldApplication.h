@@ -1,7 +1,8 @@
 // The Qt front end of the handset: the main queue on the Qt event loop, the window with the
 // interface operations, and the handset itself (HandsetApplication: environment, delegate, demo
-// box, ordered shutdown). Used by main() and by the front-end tests. GUI thread only; create after
-// the QApplication.
+// box, ordered shutdown). Used by main() and by the front-end tests. The operator's text size is
+// taken from the settings at the start and saved whenever it changes. GUI thread only; create
+// after the QApplication.
 #pragma once
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
 #include "apps/qt/QtUserInterface.h"
+#include "apps/qt/TextSizeSetting.h"
 #include "link/Clock.h"
 
 namespace amfield {
@@ -47,6 +49,7 @@ private:
     void blockWithSplash(double seconds);
 
     LaunchOptions options_;
+    TextSizeSetting textSize_;
     QtMainQueue queue_;
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;

@@ -18,6 +18,8 @@ struct LaunchOptions {
     std::optional<BoxAddress> box;
     bool fullScreen = false;
     double launchBlockSeconds = 2.0;
+    // Where the operator's settings (the text size) are kept; empty: the user's settings.
+    QString settingsFile;
 };
 
 struct LaunchOptionsResult {

@@ -3,10 +3,12 @@
 // of the product.
 //   amfield-screenshots DIR [Qt options such as -platform offscreen]
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "apps/qt/AmfieldApplication.h"
+#include "apps/qt/AppWindow.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/tools/ScreenshotTour.h"
 
@@ -21,12 +23,16 @@ int main(int argc, char** argv) {
     amfield::LaunchOptions options;
     options.demo = true;
     options.launchBlockSeconds = 0;
+    // Settings of its own: the pictures show the default text size, whatever the user chose.
+    QTemporaryDir settings;
+    options.settingsFile = settings.filePath(QStringLiteral("amfield.conf"));
     amfield::AmfieldApplication application(options);
     QString error;
     if (!application.prepare(&error)) {
         std::fprintf(stderr, "amfield-screenshots: %s\n", qPrintable(error));
         return 1;
     }
+    application.window().resize(amfield::AppWindow::kPhoneWidth, amfield::AppWindow::kPhoneHeight);
     application.launch();
     int result = 1;
     QTimer::singleShot(0, [&] {

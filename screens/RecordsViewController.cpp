@@ -1,5 +1,7 @@
 #include "screens/RecordsViewController.h"
 
+#include "commissioning/BurnRecord.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -91,11 +93,11 @@ void RecordsViewController::rowSelected(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= listed_.size())
         return;
     const Record& r = listed_[static_cast<std::size_t>(row)];
-    const std::string text = "Time: " + formatUtcMillis(r.timeMs * 1000) +
-                             "\nOperation: " + r.operation + "\nOutcome: " + r.outcome +
-                             "\nAlert: " + r.alert + "\nBox: " + r.box +
-                             "\nPort: " + std::to_string(r.port) + "\nESN: " + r.esn +
-                             "\nMAC: " + r.mac + "\nId: " + r.id + "\nDetails: " + r.details;
+    const std::string text =
+        "Time: " + formatUtcMillis(r.timeMs * 1000) + "\nOperation: " + r.operation +
+        "\nOutcome: " + r.outcome + "\nAlert: " + r.alert + "\nBox: " + r.box +
+        "\nPort: " + std::to_string(r.port) + "\nESN: " + r.esn + "\nMAC: " + r.mac +
+        "\nId: " + r.id + "\n\n" + describeRecordDetails(r.details);
     env_.ui->showResultDialog(std::make_shared<ResultDialogView>("Record", text));
 }
 

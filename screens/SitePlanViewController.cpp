@@ -1,5 +1,7 @@
 #include "screens/SitePlanViewController.h"
 
+#include <filesystem>
+
 #include "screens/AMStateInfoViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
@@ -10,14 +12,18 @@ namespace {
 constexpr const char* kRowPrefix = "planRow";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
 
+// A no-break space keeps each value on the line of its name when a front end wraps the row.
+constexpr const char* kNoBreak = "\u00A0";
+
 std::string valuesText(const PlanRow& row) {
-    std::string text = "IP " + (row.texts.ip.empty() ? std::string("-") : row.texts.ip);
+    std::string text =
+        std::string("IP") + kNoBreak + (row.texts.ip.empty() ? std::string("-") : row.texts.ip);
     const std::pair<const char*, const std::string*> items[] = {
         {"TPID1", &row.texts.tpid1},       {"TPID2", &row.texts.tpid2},
         {"Pevlan", &row.texts.pevlan},     {"Cevlan", &row.texts.cevlan},
         {"device", &row.texts.deviceName}, {"port", &row.texts.portName}};
     for (const auto& [name, value] : items)
-        text += std::string(" · ") + name + " " + (value->empty() ? "-" : *value);
+        text += std::string(" · ") + name + kNoBreak + (value->empty() ? "-" : *value);
     return text;
 }
 
@@ -85,11 +91,12 @@ void SitePlanViewController::refresh() {
         return;
     ScreenModel& v = view();
     const SitePlan* plan = env_.site.plan();
-    v.heading = plan ? plan->source : "No site plan";
+    v.heading = plan ? std::filesystem::path(plan->source).filename().string() : "No site plan";
     const std::size_t rows = plan ? plan->rows.size() : 0;
     const std::size_t verified = env_.site.verifiedRows();
-    v.hint = std::to_string(verified) + " of " + std::to_string(rows) + " rows verified";
-    v.setText(kProgressBar, v.hint);
+    v.hint = "Burn plan burns every online AM whose row is not verified yet.";
+    v.setText(kProgressBar,
+              std::to_string(verified) + " of " + std::to_string(rows) + " rows verified");
     v.setValue(kProgressBar, rows ? static_cast<double>(verified) / static_cast<double>(rows) : 0);
     v.setText(kRecordsLabel, env_.site.records()
                                  ? ""

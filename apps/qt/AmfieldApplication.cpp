@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -40,17 +41,43 @@ AppWindow& AmfieldApplication::window() {
     return ui_->window();
 }
 
-bool AmfieldApplication::prepare(QString* error) {
-    if (!options_.demo)
-        return true;
-    auto started = handset_->startDemoBox();
-    if (!started) {
+bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
+    auto fail = [error, exitStatus](const std::string& why, int status = 2) {
         if (error)
-            *error = QStringLiteral("cannot start the demo burner box: ") +
-                     QString::fromStdString(started.failure().message);
+            *error = QString::fromStdString(why);
+        if (exitStatus)
+            *exitStatus = status;
         return false;
+    };
+    if (options_.demo) {
+        auto started = handset_->startDemoBox();
+        if (!started)
+            return fail("cannot start the demo burner box: " + started.failure().message, 1);
     }
+    if (options_.planFile) {
+        if (auto problem = handset_->loadPlan(*options_.planFile))
+            return fail(*problem);
+    }
+    if (options_.traceFile) {
+        auto problem = handset_->startTrace(*options_.traceFile, [this](const std::string& why) {
+            ui_->showAlertWithTitle("Trace", "The trace stopped: " + why);
+        });
+        if (problem)
+            return fail(*problem);
+    }
+    if (options_.keepRecords)
+        recordsProblem_ = handset_->openRecords(options_.recordsPath);
+    environment().choosePlanFile = [this] { return choosePlanFile(); };
     return true;
+}
+
+std::optional<std::string> AmfieldApplication::choosePlanFile() {
+    const QString path =
+        QFileDialog::getOpenFileName(&window(), QStringLiteral("Open Site Plan"), QString(),
+                                     QStringLiteral("Site plans (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
 }
 
 void AmfieldApplication::launch() {
@@ -67,6 +94,8 @@ void AmfieldApplication::launch() {
     }
     handset_->launch();
     w.hideSplash();
+    if (recordsProblem_)
+        ui_->showAlertWithTitle("Records", "Running without records: " + *recordsProblem_);
 }
 
 void AmfieldApplication::blockWithSplash(double seconds) {

@@ -24,7 +24,20 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
     const QCommandLineOption fullScreen(
         QStringLiteral("fullscreen"),
         QStringLiteral("Fill the screen (the default on the eglfs and linuxfb platforms)."));
-    parser.addOptions({demo, box, fullScreen});
+    const QCommandLineOption plan(QStringLiteral("plan"),
+                                  QStringLiteral("Load this site plan (CSV) at start."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption records(
+        QStringLiteral("records"),
+        QStringLiteral("Keep the records of every operation in this SQLite file instead of "
+                       "$XDG_DATA_HOME/amfield/records.sqlite."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every frame sent and received to this file (amfield-decode "
+                       "--trace reads it)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({demo, box, fullScreen, plan, records, trace});
 
     LaunchOptionsResult result;
     if (!parser.parse(arguments)) {
@@ -49,6 +62,13 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
     LaunchOptions options;
     options.demo = parser.isSet(demo);
     options.fullScreen = parser.isSet(fullScreen);
+    options.keepRecords = true;
+    if (parser.isSet(records))
+        options.recordsPath = parser.value(records).toStdString();
+    if (parser.isSet(plan))
+        options.planFile = parser.value(plan).toStdString();
+    if (parser.isSet(trace))
+        options.traceFile = parser.value(trace).toStdString();
     if (parser.isSet(box)) {
         if (options.demo) {
             result.message = QStringLiteral("--demo and --box exclude each other");

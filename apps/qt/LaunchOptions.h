@@ -3,11 +3,15 @@
 //   --demo                 run the burner-box emulator in-process on a free loopback port
 //   --box HOST[:PORT]      connect there instead of the Wi-Fi default gateway (port 2222)
 //   --fullscreen           fill the screen (the default on eglfs and linuxfb)
+//   --plan FILE            load this site plan at start
+//   --records PATH         keep the records there instead of the default place
+//   --trace FILE           write every frame sent and received to this trace
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 #include "link/DefaultGateway.h"
 
@@ -20,6 +24,12 @@ struct LaunchOptions {
     double launchBlockSeconds = 2.0;
     // Where the operator's settings (the text size) are kept; empty: the user's settings.
     QString settingsFile;
+    // Records are kept by the program (at `recordsPath`, or the default place); the front-end
+    // tests build their options without them.
+    bool keepRecords = false;
+    std::optional<std::string> recordsPath;
+    std::optional<std::string> planFile;
+    std::optional<std::string> traceFile;
 };
 
 struct LaunchOptionsResult {

@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "apps/qt/ActionButton.h"
 #include "apps/qt/BorderedBox.h"
@@ -32,6 +35,7 @@ constexpr int kSpacing = 12;
 // phone's proportions in a centred column instead of stretching its fields across it.
 constexpr int kReadableColumn = 560;
 constexpr int kNameFieldHeight = 88;
+constexpr int kProgressSteps = 1000;  // a bar element's value 0..1 in these steps
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -179,6 +183,9 @@ void ScreenWidget::build() {
         auto* heading = new QLabel(q(model.heading), content_);
         heading->setObjectName(QStringLiteral("screenHeading"));
         heading->setTextFormat(Qt::PlainText);
+        heading->setWordWrap(true);
+        // A long word (a file name) is cut at the column's edge instead of widening the screen.
+        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         Theme::setFont(heading, 22, QFont::Bold);
         auto* hint = new QLabel(q(model.hint), content_);
         hint->setObjectName(QStringLiteral("screenHint"));
@@ -347,6 +354,9 @@ void ScreenWidget::build() {
             case ElementKind::Image:
                 layout->addWidget(createImage(e));
                 break;
+            case ElementKind::ProgressBar:
+                layout->addWidget(createProgressBar(e));
+                break;
             case ElementKind::Row: {
                 if (!rowsLayout) {
                     layout->addWidget(card(content_, &rowsLayout, 0));
@@ -401,6 +411,22 @@ QWidget* ScreenWidget::createLabel(const Element& e, bool header) {
     l->setObjectName(q(e.id));
     widgets_[e.id] = l;
     return l;
+}
+
+QWidget* ScreenWidget::createProgressBar(const Element& e) {
+    auto* bar = new QProgressBar(content_);
+    bar->setObjectName(q(e.id));
+    bar->setRange(0, kProgressSteps);
+    bar->setTextVisible(true);
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setMinimumHeight(30);
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: 1px solid %2;"
+                                      " border-radius: 9px; color: %3; }"
+                                      "QProgressBar::chunk { background: %4; border-radius: 8px; }")
+                           .arg(palette::kCard.name(), palette::kSeparator.name(),
+                                palette::kText.name(), palette::kOnline.lighter(150).name()));
+    widgets_[e.id] = bar;
+    return bar;
 }
 
 QWidget* ScreenWidget::createImage(const Element& e) {
@@ -477,6 +503,13 @@ void ScreenWidget::refreshAll() {
         scaledBackground_ = QPixmap();
         update();
     }
+    // Heading and hint may change with the screen's state (a plan loaded meanwhile).
+    if (content_) {
+        if (auto* heading = content_->findChild<QLabel*>(QStringLiteral("screenHeading")))
+            heading->setText(q(model.heading));
+        if (auto* hint = content_->findChild<QLabel*>(QStringLiteral("screenHint")))
+            hint->setText(q(model.hint));
+    }
     for (const Element& e : model.elements())
         refreshElement(e);
 }
@@ -520,8 +553,10 @@ void ScreenWidget::refreshElement(const Element& e) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         if (b->text() != text)
             b->setText(text);
-        if (auto* port = qobject_cast<PortButton*>(b))
+        if (auto* port = qobject_cast<PortButton*>(b)) {
             port->setCaption(q(e.caption));
+            port->setDetail(q(e.detail));
+        }
         b->updateGeometry();
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != text)
@@ -529,6 +564,11 @@ void ScreenWidget::refreshElement(const Element& e) {
     } else if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
         if (area->toPlainText() != text)
             area->setPlainText(text);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+        bar->setValue(static_cast<int>(std::clamp(e.value, 0.0, 1.0) * kProgressSteps + 0.5));
+        // The bar's own text would read a percentage; the screen says what it counts.
+        QString shown = text;
+        bar->setFormat(shown.replace(QLatin1Char('%'), QStringLiteral("%%")));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         // A label with nothing to say takes no room.
         if (e.kind == ElementKind::Label)

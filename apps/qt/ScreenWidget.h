@@ -78,6 +78,7 @@ private:
     QWidget* createButton(const Element& element);
     QWidget* createLabel(const Element& element, bool header);
     QWidget* createImage(const Element& element);
+    QWidget* createProgressBar(const Element& element);
     QWidget* createTextView(const Element& element);
     // Runs `input` with the screen, kept alive for the call (it may pop itself).
     void withController(const std::function<void(ViewController&)>& input);

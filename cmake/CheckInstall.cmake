@@ -2,6 +2,7 @@
 # and, with the Qt front end, its desktop file and icon; nothing else (no library, no test).
 #   cmake -DBUILD_DIR=<build> -DWITH_QT=ON|OFF -DWITH_MAN_PAGES=ON|OFF -P cmake/CheckInstall.cmake
 # Run by ctest (test "Install"); installs into BUILD_DIR/install-check.
+cmake_minimum_required(VERSION 3.25)
 set(prefix ${BUILD_DIR}/install-check)
 file(REMOVE_RECURSE ${prefix})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}

@@ -47,7 +47,7 @@ bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, 
         if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
-        } else if (arg != "--help" && arg != "--version" && i + 1 < argc) {
+        } else if (arg != "--help" && arg != "-h" && arg != "--version" && i + 1 < argc) {
             value = argv[++i];
         }
         if (arg == "--help" || arg == "-h") {

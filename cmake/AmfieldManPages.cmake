@@ -3,7 +3,14 @@
 # language, files, exit status, examples, the other programs) comes from docs/man/PROGRAM.h2m,
 # which help2man merges in. The pages are gzip'd (-n: no name or time stamp, as Debian does) and
 # installed under share/man/man1.
-option(AMFIELD_MAN_PAGES "Make and install the programs' man pages (needs help2man)" ON)
+# Sanitizer and fuzzing builds run the tests, not what is shipped: no man pages there by default.
+if(AMFIELD_SANITIZE)
+    set(amfield_man_pages_default OFF)
+else()
+    set(amfield_man_pages_default ON)
+endif()
+option(AMFIELD_MAN_PAGES "Make and install the programs' man pages (needs help2man)"
+       ${amfield_man_pages_default})
 if(AMFIELD_MAN_PAGES)
     find_program(HELP2MAN_EXECUTABLE help2man)
     find_program(GZIP_EXECUTABLE gzip REQUIRED)

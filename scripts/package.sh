@@ -70,7 +70,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 needed=(libsqlite3-0 libssl3 libstdc++6 libc6)
 [ $qt = ON ] && needed+=(libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins)
 for d in "${needed[@]}"; do
-    pattern="(^|, )$(sed 's/[+.]/\\&/g' <<<"$d")[a-z0-9]*( |,|$)"
+    pattern="(^|, )${d//+/\\+}[a-z0-9]*( |,|$)"
     grep -qE "$pattern" <<<"$depends" || fail "Depends does not name $d: $depends"
 done
 

@@ -1,14 +1,15 @@
 # The layers of the stack, each allowed to include only itself and what is below it:
 #   cmake -DSOURCE_DIR=<project> -P cmake/CheckLayers.cmake
 # Run by ctest (test "Layering"); a wrong include names the file and the include.
+# "amfield" is the generated amfield/Version.h, for the programs that show their version.
 set(allowed_protocol protocol)
 set(allowed_transport transport protocol)
 set(allowed_link link transport protocol)
 set(allowed_ui ui transport)
 set(allowed_commissioning commissioning protocol)
 set(allowed_screens screens commissioning ui link transport protocol)
-set(allowed_emulator emulator protocol)
-set(allowed_tools tools commissioning emulator protocol)
+set(allowed_emulator emulator amfield protocol)
+set(allowed_tools tools amfield commissioning emulator protocol)
 set(allowed_apps/common apps/common amfield screens commissioning ui link transport protocol
     emulator)
 set(allowed_apps/console apps/console apps/common screens commissioning ui link transport protocol

@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
         std::cout << ConsoleOptions::usage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "amfield-cli " << HandsetApplication::versionText() << "\n";
+        return 0;
+    }
     // A reader that goes away must not kill the program in the middle of a write.
     std::signal(SIGPIPE, SIG_IGN);
 

@@ -214,6 +214,8 @@ void planSeeds() {
 
 void traceSeeds() {
     const std::int64_t t0 = 1'797'148'800'000'000;  // 2026-12-13T08:00:00Z
+    GlobalVariable g;
+    MessageFormat format{g};
     std::string trace = std::string(kTraceFirstLine) + "\n";
     const auto line = [&](std::int64_t t, Direction d, const std::optional<Bytes>& frame) {
         if (frame)
@@ -221,7 +223,7 @@ void traceSeeds() {
     };
     line(t0, Direction::Sent, MessageFormat::encodeAMStatePacket());
     line(t0 + 40'000, Direction::Received, amStateReplyFrame(0, {0, 1, 0}));
-    line(t0 + 2'000'000, Direction::Sent, MessageFormat::encodeAMInfoPacket(2, 1));
+    line(t0 + 2'000'000, Direction::Sent, format.encodeAMInfoPacket(2, 1));
     line(t0 + 2'050'000, Direction::Received,
          wire::buildBoxMessageFrame(2, 89, Bytes{0, 1, 0, 0, 0, 0, 0, 5}));
     fileSeed("FuzzTraceReader", "session", trace);

@@ -98,10 +98,16 @@ void readLoopSeeds() {
             seed("FuzzReadLoop", std::string("mgmt_") + r.name, 0, *mgmt);
         }
     }
-    seed("FuzzReadLoop", "state_bytewise", 1, join({state, state}));
+    // Mode 1: the other-functions screen in front, which takes optical-module records and
+    // leaves the ESN and MAC replies to itself.
+    seed("FuzzReadLoop", "state_twice_other_functions", 1, join({state, state}));
     seed("FuzzReadLoop", "ns_kr", 0, join({ns, kr}));
-    seed("FuzzReadLoop", "ns_kr_bytewise", 1, join({kr, ns}));
+    seed("FuzzReadLoop", "kr_ns_other_functions", 1, join({kr, ns}));
     seed("FuzzReadLoop", "optical", 0, opticalRecordFrame(2, am.optical));
+    seed("FuzzReadLoop", "optical_other_functions", 1, opticalRecordFrame(2, am.optical));
+    seed("FuzzReadLoop", "discovery_replies_other_functions", 1,
+         join({wire::buildBoxMessageFrame(1, code::kElabelReply, elabelBody(am)),
+               wire::buildBoxMessageFrame(1, code::kGetAMMacReply, portMacBody(am.mac))}));
     Bytes shortHeader;
     wire::appendBoxFrameHeader(shortHeader, 5, 1, wire::kSubTypeBoxMessage);
     seed("FuzzReadLoop", "short_header_then_state", 0, join({shortHeader, state}));

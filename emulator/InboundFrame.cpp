@@ -1,6 +1,7 @@
 #include "emulator/InboundFrame.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "protocol/Checksums.h"
 #include "protocol/MessageFormat.h"
@@ -20,18 +21,30 @@ std::string hexOrNothing(ByteView bytes) {
     return bytes.empty() ? std::string("nothing") : hexString(bytes);
 }
 
-// Records a problem when frame[offset, offset + expected.size()) differs from `expected`.
+// Records a problem when frame[offset, offset + expected.size()) differs from `expected`. The
+// text is only made for a problem: a sound frame costs no allocation here.
 void expectBytes(InboundFrame& f, ByteView frame, std::size_t offset, ByteView expected,
-                 const std::string& what) {
+                 std::string_view what) {
     const ByteView got = sliceClipped(frame, offset, expected.size());
     if (std::equal(got.begin(), got.end(), expected.begin(), expected.end()))
         return;
-    f.problems.push_back(what + " at frame offset " + std::to_string(offset) + ": expected " +
-                         hexString(expected) + ", got " + hexOrNothing(got));
+    std::string problem;
+    problem.reserve(what.size() + 48 + 3 * (expected.size() + got.size()));
+    problem += what;
+    problem += " at frame offset ";
+    problem += std::to_string(offset);
+    problem += ": expected ";
+    appendHexString(problem, expected);
+    problem += ", got ";
+    if (got.empty())
+        problem += "nothing";
+    else
+        appendHexString(problem, got);
+    f.problems.push_back(std::move(problem));
 }
 
 void expectByte(InboundFrame& f, ByteView frame, std::size_t offset, std::uint8_t expected,
-                const std::string& what) {
+                std::string_view what) {
     const std::uint8_t one[1] = {expected};
     expectBytes(f, frame, offset, one, what);
 }
@@ -82,24 +95,31 @@ const MessageName* messageOf(FrameKind kind) {
     return nullptr;
 }
 
+// "burn IP (code 88)": how the problems of a request name it.
+std::string requestName(const InboundFrame& f) {
+    return std::string(frameKindName(f.kind)) + " (code " + std::to_string(f.code) + ")";
+}
+
+bool isZeroBody(const Bytes& body) {
+    return body.size() == 4 && std::all_of(body.begin(), body.end(), [](auto b) { return b == 0; });
+}
+
 // The body of a request with a tag/length prefix and a value of `valueSize` bytes.
 bool expectTlvBody(InboundFrame& f, std::uint16_t tag, std::uint16_t length,
                    std::size_t valueSize) {
-    const std::string what =
-        std::string(frameKindName(f.kind)) + " (code " + std::to_string(f.code) + ")";
-    Bytes prefix;
-    appendU16BE(prefix, tag);
-    appendU16BE(prefix, length);
+    const std::array<std::uint8_t, 4> prefix = {
+        static_cast<std::uint8_t>(tag >> 8), static_cast<std::uint8_t>(tag),
+        static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
     if (f.body.size() != 4 + valueSize) {
-        f.problems.push_back(what + ": body must be " + std::to_string(4 + valueSize) +
+        f.problems.push_back(requestName(f) + ": body must be " + std::to_string(4 + valueSize) +
                              " bytes (TLV " + hexString(prefix) + " and a " +
                              std::to_string(valueSize) + "-byte value), got " +
                              std::to_string(f.body.size()) + ": " + hexOrNothing(f.body));
         return false;
     }
     if (!std::equal(prefix.begin(), prefix.end(), f.body.begin())) {
-        f.problems.push_back(what + ": TLV tag and length must be " + hexString(prefix) + ", got " +
-                             hexString(ByteView(f.body).first(4)));
+        f.problems.push_back(requestName(f) + ": TLV tag and length must be " + hexString(prefix) +
+                             ", got " + hexString(ByteView(f.body).first(4)));
         return false;
     }
     return true;
@@ -108,8 +128,6 @@ bool expectTlvBody(InboundFrame& f, std::uint16_t tag, std::uint16_t length,
 void checkRequestBody(InboundFrame& f) {
     f.kind = kindForCode(f.code);
     const ByteView body(f.body);
-    const std::string what =
-        std::string(frameKindName(f.kind)) + " (code " + std::to_string(f.code) + ")";
     switch (f.kind) {
         case FrameKind::Malformed:
             f.problems.push_back("unknown message code " + std::to_string(f.code));
@@ -118,8 +136,8 @@ void checkRequestBody(InboundFrame& f) {
         case FrameKind::MacQuery:
         case FrameKind::SetDefaultKey:
         case FrameKind::ClearCfg:
-            if (f.body != Bytes(4, 0)) {
-                f.problems.push_back(what + ": body must be 00 00 00 00, got " +
+            if (!isZeroBody(f.body)) {
+                f.problems.push_back(requestName(f) + ": body must be 00 00 00 00, got " +
                                      hexOrNothing(body));
             }
             if (f.kind == FrameKind::MacQuery && f.channelType == kChannelManagement) {
@@ -220,8 +238,8 @@ void checkIpv4Checksum(InboundFrame& f, ByteView frame, bool expectZero) {
         }
         return;
     }
-    Bytes header(frame.begin() + wire::kIpv4Offset,
-                 frame.begin() + wire::kIpv4Offset + wire::kIpv4HeaderSize);
+    std::array<std::uint8_t, wire::kIpv4HeaderSize> header;
+    std::copy_n(frame.begin() + wire::kIpv4Offset, header.size(), header.begin());
     header[10] = header[11] = 0;
     const std::uint16_t sum = internetChecksum(header);
     const std::uint8_t wantFirst = static_cast<std::uint8_t>(sum & 0xFF);
@@ -324,19 +342,23 @@ void inspectManagementPacket(InboundFrame& f, ByteView frame) {
                              " encrypted bytes, fewer than the 4-byte marker");
         return;
     }
-    Bytes encrypted(payload.begin() + wire::kPayloadEncryptedOffset, payload.end());
+    // Decrypted in place in the body, then the marker in front is dropped.
+    Bytes& decrypted = f.body;
+    decrypted.assign(payload.begin() + wire::kPayloadEncryptedOffset, payload.end());
     const auto counter = counterBlockFor(payload.subspan<wire::kPayloadCounterSourceOffset, 8>());
-    if (auto error = aes128CtrApply(counter, encrypted)) {
+    if (auto error = aes128CtrApply(counter, decrypted)) {
+        decrypted.clear();
         f.problems.push_back("cannot decrypt: " + *error);
         return;
     }
-    if (!std::equal(wire::kSecureMarker.begin(), wire::kSecureMarker.end(), encrypted.begin())) {
+    if (!std::equal(wire::kSecureMarker.begin(), wire::kSecureMarker.end(), decrypted.begin())) {
         f.problems.push_back(
-            "decrypted part starts " + hexString(ByteView(encrypted).first(4)) +
+            "decrypted part starts " + hexString(ByteView(decrypted).first(4)) +
             ", not the marker A5 A5 5A 5A (wrong key, counter block or sequence number)");
+        decrypted.clear();
         return;
     }
-    f.body.assign(encrypted.begin() + 4, encrypted.end());
+    decrypted.erase(decrypted.begin(), decrypted.begin() + 4);
 
     if (isKRAnswer) {
         f.kind = FrameKind::KRAnswer;

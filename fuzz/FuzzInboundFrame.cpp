@@ -54,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (input.size() - at < announced)
             break;  // the rest never arrives
-        check(input.subspan(at, announced));
+        // A frame of its own, exactly as long as announced, as the session reader hands it over:
+        // a read past its end is caught.
+        const Bytes frame(input.begin() + static_cast<std::ptrdiff_t>(at),
+                          input.begin() + static_cast<std::ptrdiff_t>(at + announced));
+        check(frame);
         at += announced;
     }
     return 0;

@@ -1,61 +1,62 @@
 // The read loop and dispatch fed an arbitrary byte stream from the box. The stream is cut into
-// frames exactly as the transport's exact-length reads would cut it (12-byte header, then the
-// announced payload), and each payload goes through the link's dispatch with a handler that takes
-// discovery replies, as the AM state screen does.
-// The first input byte chooses between whole-buffer and byte-at-a-time delivery.
+// reads exactly as the transport's exact-length reads cut it (12-byte header, then the announced
+// payload); each header goes through parseHeader and each payload through the link's dispatch.
+// The first input byte chooses the screen in front: the AM state screen's role (takes discovery
+// replies) or the other-functions screen's (takes optical-module records, leaves the ESN and MAC
+// replies to the screen).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "link/BoxLink.h"
+#include "protocol/Envelope.h"
 
 namespace {
 
 using namespace amfield;
 
-class DiscoveryHandler : public LinkReplyHandler {
+class StateScreenRole : public LinkReplyHandler {
 public:
     bool takesDiscoveryReplies() const override { return true; }
 };
 
-// Reassembles the stream from chunks as the pre-buffer does, and runs the framing of the loop.
-class Framer {
+class OtherFunctionsRole : public LinkReplyHandler {
 public:
-    explicit Framer(BoxLink& link) : link_(link) {}
-    void push(ByteView chunk) {
-        buffer_.insert(buffer_.end(), chunk.begin(), chunk.end());
-        for (;;) {
-            if (buffer_.size() < wanted_)
-                return;
-            Bytes data(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(wanted_));
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(wanted_));
-            if (readingHeader_) {
-                const std::int32_t body = link_.parseHeader(data);
-                if (body > 0) {
-                    wanted_ = static_cast<std::size_t>(body);
-                    readingHeader_ = false;
-                }
-            } else {
-                link_.dispatchBody(data);
-                wanted_ = 12;
-                readingHeader_ = true;
+    bool takesOpticalModuleReports() const override { return true; }
+};
+
+// The read loop over a stream that arrives whole. Each read is handed over in a heap block of
+// exactly its length, as the transport delivers it, so that a read past its end is caught.
+void readStream(BoxLink& link, ByteView stream) {
+    std::size_t wanted = wire::kBoxHeaderSize;
+    bool readingHeader = true;
+    for (std::size_t at = 0; stream.size() - at >= wanted;) {
+        const Bytes read(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                         stream.begin() + static_cast<std::ptrdiff_t>(at + wanted));
+        at += wanted;
+        if (readingHeader) {
+            const std::int32_t body = link.parseHeader(read);
+            if (body > 0) {
+                wanted = static_cast<std::size_t>(body);
+                readingHeader = false;
             }
+        } else {
+            link.dispatchBody(read);
+            wanted = wire::kBoxHeaderSize;
+            readingHeader = true;
         }
     }
-
-private:
-    BoxLink& link_;
-    Bytes buffer_;
-    std::size_t wanted_ = 12;
-    bool readingHeader_ = true;
-};
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
         return 0;
+    // Made once: the link keeps nothing of them between inputs.
     static const LinkSettings settings;  // no transport: what the link writes goes nowhere
-    static const auto handler = std::make_shared<DiscoveryHandler>();
+    static const auto stateScreen = std::make_shared<StateScreenRole>();
+    static const auto otherFunctions = std::make_shared<OtherFunctionsRole>();
     // Some known AMs, so that management packets get past the identifier match.
     GlobalVariable g;
     g.isAMID1 = g.isAMID3 = true;
@@ -66,15 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Singleton s;
     s.isAMEsn2 = true;
     BoxLink link(settings, s, g);
-    link.setReplyHandler(handler);
-
-    Framer framer(link);
-    const ByteView stream(data + 1, size - 1);
-    if (data[0] & 1) {
-        for (std::size_t i = 0; i < stream.size(); ++i)
-            framer.push(stream.subspan(i, 1));
-    } else {
-        framer.push(stream);
-    }
+    if (data[0] & 1)
+        link.setReplyHandler(otherFunctions);
+    else
+        link.setReplyHandler(stateScreen);
+    readStream(link, ByteView(data + 1, size - 1));
     return 0;
 }

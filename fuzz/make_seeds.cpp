@@ -98,10 +98,16 @@ void readLoopSeeds() {
             seed("FuzzReadLoop", std::string("mgmt_") + r.name, 0, *mgmt);
         }
     }
-    seed("FuzzReadLoop", "state_bytewise", 1, join({state, state}));
+    // Mode 1: the other-functions screen in front, which takes optical-module records and
+    // leaves the ESN and MAC replies to itself.
+    seed("FuzzReadLoop", "state_twice_other_functions", 1, join({state, state}));
     seed("FuzzReadLoop", "ns_kr", 0, join({ns, kr}));
-    seed("FuzzReadLoop", "ns_kr_bytewise", 1, join({kr, ns}));
+    seed("FuzzReadLoop", "kr_ns_other_functions", 1, join({kr, ns}));
     seed("FuzzReadLoop", "optical", 0, opticalRecordFrame(2, am.optical));
+    seed("FuzzReadLoop", "optical_other_functions", 1, opticalRecordFrame(2, am.optical));
+    seed("FuzzReadLoop", "discovery_replies_other_functions", 1,
+         join({wire::buildBoxMessageFrame(1, code::kElabelReply, elabelBody(am)),
+               wire::buildBoxMessageFrame(1, code::kGetAMMacReply, portMacBody(am.mac))}));
     Bytes shortHeader;
     wire::appendBoxFrameHeader(shortHeader, 5, 1, wire::kSubTypeBoxMessage);
     seed("FuzzReadLoop", "short_header_then_state", 0, join({shortHeader, state}));
@@ -214,6 +220,8 @@ void planSeeds() {
 
 void traceSeeds() {
     const std::int64_t t0 = 1'797'148'800'000'000;  // 2026-12-13T08:00:00Z
+    GlobalVariable g;
+    MessageFormat format{g};
     std::string trace = std::string(kTraceFirstLine) + "\n";
     const auto line = [&](std::int64_t t, Direction d, const std::optional<Bytes>& frame) {
         if (frame)
@@ -221,7 +229,7 @@ void traceSeeds() {
     };
     line(t0, Direction::Sent, MessageFormat::encodeAMStatePacket());
     line(t0 + 40'000, Direction::Received, amStateReplyFrame(0, {0, 1, 0}));
-    line(t0 + 2'000'000, Direction::Sent, MessageFormat::encodeAMInfoPacket(2, 1));
+    line(t0 + 2'000'000, Direction::Sent, format.encodeAMInfoPacket(2, 1));
     line(t0 + 2'050'000, Direction::Received,
          wire::buildBoxMessageFrame(2, 89, Bytes{0, 1, 0, 0, 0, 0, 0, 5}));
     fileSeed("FuzzTraceReader", "session", trace);

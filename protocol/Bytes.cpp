@@ -38,16 +38,25 @@ std::optional<Bytes> bytesFromHex(std::string_view text) {
 }
 
 std::string hexString(ByteView bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(bytes.size() * 3);
+    appendHexString(out, bytes);
+    return out;
+}
+
+void appendHexString(std::string& out, ByteView bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (bytes.empty())
+        return;
+    // Sized once and written by index: problem texts of the emulator's checker quote whole bodies.
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 3 - 1);
+    char* p = out.data() + start;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i)
-            out.push_back(' ');
-        out.push_back(kDigits[bytes[i] >> 4]);
-        out.push_back(kDigits[bytes[i] & 0xF]);
+            *p++ = ' ';
+        *p++ = kDigits[bytes[i] >> 4];
+        *p++ = kDigits[bytes[i] & 0xF];
     }
-    return out;
 }
 
 }  // namespace amfield

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "protocol/MessageFormat.h"
 
@@ -274,18 +275,25 @@ Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc) {
 
     CheckNodePage page;
     page.lastPageFlag = body[kLastPage];
+    // Appended piece by piece: a page holds up to 255 records, and a temporary per line would
+    // cost an allocation each.
     std::string& out = page.text;
+    const auto line = [&out](std::string_view label, const std::string& value) {
+        out += label;
+        out += value;
+        out += '\n';
+    };
     for (std::size_t i = 0; i < count; ++i) {
         const ByteView r = body.subspan(kRecords + i * kRecordSize, kRecordSize);
-        out += "Node" + text::decimal(i) + "\n";
-        out += "Dev name: " + text::field(r.subspan(kDevName, kDevNameWidth)) + "\n";
-        out += "Check name: " + text::field(r.subspan(kCheckName, kCheckNameWidth)) + "\n";
-        out += "Last failtimes: " +
-               text::decimal(static_cast<std::int32_t>(*readU32BE(r, kFailTimes))) + "\n";
-        out += "Log lasttime(s）: " + text::decimal(*readU16BE(r, kLastSeconds)) + "\n";
-        out += "Log lasttime(ms）: " + text::decimal(*readU16BE(r, kLastMillis)) + "\n";
-        out += "Log times threshold: " + text::character(r[kLogThreshold]) + "\n";
-        out += "Alarm times threshold: " + text::character(r[kAlarmThreshold]) + "\n";
+        line("Node", text::decimal(i));
+        line("Dev name: ", text::field(r.subspan(kDevName, kDevNameWidth)));
+        line("Check name: ", text::field(r.subspan(kCheckName, kCheckNameWidth)));
+        line("Last failtimes: ",
+             text::decimal(static_cast<std::int32_t>(*readU32BE(r, kFailTimes))));
+        line("Log lasttime(s）: ", text::decimal(*readU16BE(r, kLastSeconds)));
+        line("Log lasttime(ms）: ", text::decimal(*readU16BE(r, kLastMillis)));
+        line("Log times threshold: ", text::character(r[kLogThreshold]));
+        line("Alarm times threshold: ", text::character(r[kAlarmThreshold]));
     }
     return page;
 }

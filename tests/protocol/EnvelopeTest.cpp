@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "protocol/AesCtr.h"
 #include "protocol/Checksums.h"
 #include "protocol/Envelope.h"
@@ -60,6 +62,57 @@ TEST(AesCtr, CounterBlockAndRoundTrip) {
     EXPECT_NE(data, plain);
     ASSERT_FALSE(aes128CtrApply(counter, data));
     EXPECT_EQ(data, plain);
+}
+
+// Keystreams of the built-in key (OpenSSL's AES-128-CTR, 40 bytes: two whole blocks and a half):
+// the counter counts up as one 128-bit big-endian number, carrying across its halves and wrapping.
+TEST(AesCtr, KeystreamOfTheBuiltInKey) {
+    struct Row {
+        const char* name;
+        const char* counter;
+        const char* keystream;
+    };
+    const Row rows[] = {
+        {"packet counter", "A5 A5 5A 5A 38 5E A5 A5 00 00 00 00 00 00 00 00",
+         "49 92 06 A1 34 E0 49 FA 13 CB B8 81 52 BB 04 64 35 D6 F2 48 AF 14 7C E1 FF 05 9E 72 B8 "
+         "6C 78 4B 05 44 9E D4 5D 62 D2 66"},
+        {"carry into the upper half", "01 02 03 04 05 06 07 08 FF FF FF FF FF FF FF FE",
+         "48 F2 8E 6B 4E F5 0B 9A E9 21 2D CE 96 FD 87 01 C5 19 47 BB 96 74 6F 28 04 31 69 71 32 "
+         "4C D8 FA F3 52 64 12 C0 1C 96 2A"},
+        {"wrap to zero", "FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF",
+         "09 1E 5B D0 71 35 3F BB 90 64 E6 66 4C 14 39 8A 51 36 86 71 77 9D AD 65 53 D7 08 4B E7 "
+         "2C A6 02 27 24 85 2E DE AF 45 A9"},
+    };
+    for (const Row& row : rows) {
+        CounterBlock counter;
+        const Bytes counterBytes = hex(row.counter);
+        std::copy(counterBytes.begin(), counterBytes.end(), counter.begin());
+        Bytes data(40, 0);
+        ASSERT_FALSE(aes128CtrApply(counter, data)) << row.name;
+        EXPECT_EQ(data, hex(row.keystream)) << row.name;
+    }
+}
+
+// A long message is the keystream of one counter throughout: the part from block k on equals the
+// keystream that starts at counter + k, whatever the length (and however it is produced).
+TEST(AesCtr, LongMessagesContinueTheCounter) {
+    const CounterBlock start = {0xA5, 0xA5, 0x5A, 0x5A, 0x01, 0x02, 0x03, 0x04,
+                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0};
+    const auto plus = [](CounterBlock counter, unsigned blocks) {
+        for (int i = 15; i >= 0 && blocks != 0; --i) {
+            const unsigned sum = counter[static_cast<std::size_t>(i)] + (blocks & 0xFF);
+            counter[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sum);
+            blocks = (blocks >> 8) + (sum >> 8);
+        }
+        return counter;
+    };
+    Bytes whole(4099, 0);
+    ASSERT_FALSE(aes128CtrApply(start, whole));
+    for (unsigned k : {1u, 31u, 32u, 33u, 64u, 255u}) {
+        Bytes rest(whole.size() - 16 * k, 0);
+        ASSERT_FALSE(aes128CtrApply(plus(start, k), rest)) << k;
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), whole.begin() + 16 * k)) << k;
+    }
 }
 
 TEST(BoxFrame, BoxMessageFrameMatchesAMInfoRequest) {

@@ -118,5 +118,29 @@ TEST(NumberText, ADecimalCommaLocaleChangesNoTextOfTheBox) {
     EXPECT_EQ(bytesFromHex("EE EE\t0C\n00"), (Bytes{0xEE, 0xEE, 0x0C, 0x00}));
 }
 
+TEST(NumberText, HexTextOfBytesStandsAloneOrAppended) {
+    struct Row {
+        const char* name;
+        Bytes bytes;
+        const char* alone;
+        const char* appended;  // after "got "
+    };
+    const Row rows[] = {
+        {"nothing", {}, "", "got "},
+        {"one byte", {0x0A}, "0A", "got 0A"},
+        {"upper case, spaced", {0xEE, 0x00, 0xAB, 0xCD}, "EE 00 AB CD", "got EE 00 AB CD"},
+        {"all digits",
+         {0x01, 0x23, 0x45, 0x67, 0x89, 0xFF},
+         "01 23 45 67 89 FF",
+         "got 01 23 45 67 89 FF"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(hexString(row.bytes), row.alone) << row.name;
+        std::string text = "got ";
+        appendHexString(text, row.bytes);
+        EXPECT_EQ(text, row.appended) << row.name;
+    }
+}
+
 }  // namespace
 }  // namespace amfield

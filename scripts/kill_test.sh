@@ -26,6 +26,7 @@ else
     rmdir "$disk"
     echo "kill_test: no file system can be mounted here (not root): the full disk is not tried"
 fi
-# A file-size limit: room for the shared-memory index (32 KiB), not for many records.
-"$killtest" file-limit 40
+# A file-size limit: room to open the records (their 32 KiB shared-memory index and the first
+# pages of the write-ahead log), not for a plan's records.
+"$killtest" file-limit 64
 echo "kill_test took $(($(date +%s) - start)) s"

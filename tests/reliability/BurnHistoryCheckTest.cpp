@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 
 #include "commissioning/Record.h"
@@ -76,6 +77,11 @@ struct Case {
     std::function<void(BurnRun&)> change;
     const char* problem;  // a part of the one problem expected; nullptr: none
 };
+
+// Named in test listings by the case's name alone.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BurnHistoryCheck : public ::testing::TestWithParam<Case> {};
 

@@ -65,16 +65,22 @@ public:
         return s.isOnline(1) && s.isOnline(3);
     }
     // Answers every open alert and dialog the way an operator would (the link-lost alert
-    // reconnects); counts what was shown, then forgets it so that the record does not grow.
+    // reconnects), in the order they were raised, whichever kind is in front; counts what was
+    // shown, then forgets it so that the record does not grow.
     void dismissAll(Tally& t) {
-        while (!ui.openAlerts().empty()) {
-            ++t.alerts;
-            t.linkLosses += ui.openAlerts().front()->message() == kLinkLost;
-            ui.answerAlert(0);
-            settle(0.01);
+        for (int answered = 0; answered < 1000; ++answered) {
+            const auto alerts = ui.openAlerts();
+            const bool linkLost = !alerts.empty() && alerts.front()->message() == kLinkLost;
+            if (!alerts.empty() && ui.answerAlert(0)) {
+                ++t.alerts;
+                t.linkLosses += linkLost;
+                settle(0.01);
+            } else if (ui.closeDialog()) {
+                ++t.dialogs;
+            } else {
+                break;
+            }
         }
-        while (ui.closeDialog())
-            ++t.dialogs;
         if (ui.openAlerts().empty() && !ui.visibleOverlay())
             ui.clear();
     }

@@ -383,4 +383,20 @@ Result<std::optional<Record>, RecordsError> RecordStore::latestVerifiedBurn(
     return std::optional<Record>();
 }
 
+Result<std::optional<Record>, RecordsError> RecordStore::latestBurn(std::string_view esn) const {
+    Statement statement =
+        prepare(db_, std::string(kColumns) +
+                         " WHERE esn = ? AND operation = ? ORDER BY rowid DESC LIMIT 1");
+    if (!statement)
+        return error(std::string("cannot be read (") + sqlite3_errmsg(db_) + ")");
+    bindText(statement.get(), 1, std::string(esn));
+    bindText(statement.get(), 2, operation::kBurn);
+    const int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_ROW)
+        return std::optional<Record>(readRecord(statement.get()));
+    if (rc != SQLITE_DONE)
+        return error(std::string("cannot be read (") + sqlite3_errmsg(db_) + ")");
+    return std::optional<Record>();
+}
+
 }  // namespace amfield

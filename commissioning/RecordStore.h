@@ -78,6 +78,9 @@ public:
     // The latest burn of `esn` that was verified and sent exactly `values`, if there is one.
     Result<std::optional<Record>, RecordsError> latestVerifiedBurn(std::string_view esn,
                                                                    const BurnValues& values) const;
+    // The burn of `esn` appended last, whatever its outcome, if there is one: what the AM was last
+    // given. In the order of appending, which a wall clock set back cannot upset.
+    Result<std::optional<Record>, RecordsError> latestBurn(std::string_view esn) const;
 
 private:
     RecordStore(std::string path, sqlite3* db, int lockFd, Clock clock);

@@ -11,9 +11,12 @@ std::optional<AmAnswer> answerRequest(AmSlot& slot, const InboundFrame& request,
     const InboundFrame& f = request;
     const bool resultFault = fault && fault->kind == ReplyFault::Kind::ResultCode;
     std::uint32_t result = resultFault ? fault->value : 0;
+    AmAnswer answer;
+    answer.replyCode = replyCodeOf(f.kind);
     const auto store = [&](auto apply) {
         if (result == 0)
             apply();
+        answer.stored = result == 0;
         return resultBody(result);
     };
     const auto narrow = [&](std::uint16_t& field) {
@@ -22,8 +25,6 @@ std::optional<AmAnswer> answerRequest(AmSlot& slot, const InboundFrame& request,
         return store([&] { field = static_cast<std::uint16_t>(f.value); });
     };
 
-    AmAnswer answer;
-    answer.replyCode = replyCodeOf(f.kind);
     switch (f.kind) {
         case FrameKind::EsnRequest:
         case FrameKind::ElabelQuery:
@@ -35,6 +36,7 @@ std::optional<AmAnswer> answerRequest(AmSlot& slot, const InboundFrame& request,
             break;
         case FrameKind::AMInfoQuery:
             answer.body = amInfoBody(am);
+            answer.reportedSettings = s;
             break;
         case FrameKind::CheckNodeQuery:
             answer.body = checkNodePageBody(am, f.value);

@@ -15,7 +15,9 @@ namespace amfield::emulator {
 struct AmAnswer {
     int replyCode = 0;
     Bytes body;
-    std::optional<wire::Mac> reportedMac;  // what a MAC reply teaches the handset
+    std::optional<wire::Mac> reportedMac;        // what a MAC reply teaches the handset
+    std::optional<AmSettings> reportedSettings;  // what an AM-information reply reports
+    bool stored = false;                         // a burn request or restore that the AM applied
 };
 
 // The answer of the AM in `slot` to `request`, whose checks have passed; nothing for the kinds an

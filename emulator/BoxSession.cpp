@@ -6,6 +6,7 @@
 #include "emulator/AmBehaviour.h"
 #include "emulator/AmPackets.h"
 #include "emulator/ReplyBodies.h"
+#include "emulator/SettingsHistory.h"
 #include "protocol/Envelope.h"
 
 namespace amfield::emulator {
@@ -147,15 +148,23 @@ void BoxSession::onRequest(const InboundFrame& f, ByteView raw) {
     if (f.kind == FrameKind::CheckNodeQuery)
         checks_.checkCheckNodePage(f, raw, slot->profile);
     auto answer = answerRequest(*slot, f, core_.replyFault(replyCodeOf(f.kind)));
-    if (answer)
-        replyFromAm(f, answer->replyCode, std::move(answer->body), answer->reportedMac);
+    if (!answer)
+        return;
+    if (changesSettings(f.kind)) {
+        SettingsEvent event;
+        event.kind = answer->stored ? SettingsEvent::Kind::Stored : SettingsEvent::Kind::Refused;
+        event.port = f.port;
+        event.request = f.kind;
+        event.settings = slot->profile.settings;
+        core_.recordSettingsEvent(std::move(event));
+    }
+    replyFromAm(f, std::move(*answer));
 }
 
-void BoxSession::replyFromAm(const InboundFrame& request, int replyCode, Bytes body,
-                             std::optional<wire::Mac> reportedMac) {
-    const auto fault = core_.replyFault(replyCode);
-    if (fault && fault->kind == ReplyFault::Kind::WrongTag && body.size() >= 2) {
-        storeU16BE(body, 0, static_cast<std::uint16_t>(*readU16BE(body, 0) + 1));
+void BoxSession::replyFromAm(const InboundFrame& request, AmAnswer answer) {
+    const auto fault = core_.replyFault(answer.replyCode);
+    if (fault && fault->kind == ReplyFault::Kind::WrongTag && answer.body.size() >= 2) {
+        storeU16BE(answer.body, 0, static_cast<std::uint16_t>(*readU16BE(answer.body, 0) + 1));
     }
     if (fault && fault->kind == ReplyFault::Kind::Drop)
         return;
@@ -166,43 +175,52 @@ void BoxSession::replyFromAm(const InboundFrame& request, int replyCode, Bytes b
         auto timer = std::make_shared<asio::steady_timer>(stream_->executor());
         delayTimers_.insert(timer);
         timer->expires_after(secondsToDuration(fault->delaySeconds));
-        timer->async_wait([self = shared_from_this(), timer, port, channel, messageClass, replyCode,
-                           body = std::move(body), fault, reportedMac](asio::error_code ec) {
+        timer->async_wait([self = shared_from_this(), timer, port, channel, messageClass,
+                           answer = std::move(answer), fault](asio::error_code ec) {
             self->delayTimers_.erase(timer);
             if (ec || !self->open_)
                 return;
-            self->emitAmReply(port, channel, messageClass, replyCode, body, fault, reportedMac);
+            self->emitAmReply(port, channel, messageClass, answer, fault);
         });
         return;
     }
-    emitAmReply(port, channel, messageClass, replyCode, body, fault, reportedMac);
+    emitAmReply(port, channel, messageClass, answer, fault);
 }
 
-void BoxSession::emitAmReply(int port, int channelType, std::uint8_t messageClass, int replyCode,
-                             const Bytes& body, std::optional<ReplyFault> fault,
-                             std::optional<wire::Mac> reportedMac) {
+void BoxSession::emitAmReply(int port, int channelType, std::uint8_t messageClass,
+                             const AmAnswer& answer, std::optional<ReplyFault> fault) {
     AmSlot& slot = *core_.slot(port);
     AmLink& link = links_[port - 1];
     const auto isFault = [&](ReplyFault::Kind kind) { return fault && fault->kind == kind; };
+    const int replyCode = answer.replyCode;
     Bytes frame;
     if (channelType == kChannelBoxMessage) {
         frame = wire::buildBoxMessageFrame(static_cast<std::uint8_t>(port),
-                                           static_cast<std::uint16_t>(replyCode), body);
+                                           static_cast<std::uint16_t>(replyCode), answer.body);
         if (isFault(ReplyFault::Kind::BadCrc))
             frame[19] ^= 0x5A;
     } else {
         const std::uint32_t sequence = link.amSequence++;
-        auto built = buildManagementReply(port, slot.profile, messageClass,
-                                          static_cast<std::uint8_t>(replyCode), sequence, body);
+        auto built =
+            buildManagementReply(port, slot.profile, messageClass,
+                                 static_cast<std::uint8_t>(replyCode), sequence, answer.body);
         if (!built)
             return;
         frame = std::move(*built);
         checks_.managementReplySent(port, sequence);
     }
-    if (reportedMac) {
-        const bool crcBroken =
-            isFault(ReplyFault::Kind::BadCrc) && channelType == kChannelBoxMessage;
-        checks_.macReported(port, *reportedMac, !crcBroken && !isFault(ReplyFault::Kind::WrongTag));
+    // Management packets carry no CRC: only a box message's is broken by the fault.
+    const bool damaged = isFault(ReplyFault::Kind::WrongTag) ||
+                         (isFault(ReplyFault::Kind::BadCrc) && channelType == kChannelBoxMessage);
+    if (answer.reportedMac)
+        checks_.macReported(port, *answer.reportedMac, !damaged);
+    if (answer.reportedSettings) {
+        SettingsEvent event;
+        event.kind = SettingsEvent::Kind::Answered;
+        event.port = port;
+        event.settings = *answer.reportedSettings;
+        event.intact = !damaged;
+        core_.recordSettingsEvent(std::move(event));
     }
     stream_->send(std::move(frame));
 }

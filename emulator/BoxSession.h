@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "emulator/AmBehaviour.h"
 #include "emulator/EmulatorCore.h"
 #include "emulator/HandsetChecks.h"
 #include "emulator/InboundFrame.h"
@@ -56,11 +57,9 @@ private:
     void scheduleKr(int port);
     // Sends the reply of an AM in the channel form of `request`, applying the reply faults of
     // its reply code (wrong tag, drop, delay, wrong CRC).
-    void replyFromAm(const InboundFrame& request, int replyCode, Bytes body,
-                     std::optional<wire::Mac> reportedMac);
-    void emitAmReply(int port, int channelType, std::uint8_t messageClass, int replyCode,
-                     const Bytes& body, std::optional<ReplyFault> fault,
-                     std::optional<wire::Mac> reportedMac);
+    void replyFromAm(const InboundFrame& request, AmAnswer answer);
+    void emitAmReply(int port, int channelType, std::uint8_t messageClass, const AmAnswer& answer,
+                     std::optional<ReplyFault> fault);
 
     void violation(int port, std::string what, ByteView bytes);
 

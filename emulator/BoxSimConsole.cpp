@@ -131,6 +131,9 @@ std::string consoleCommandHelp() {
            "  box port N V             report state V (0 online, 1 offline, others) for port N\n"
            "  box port N auto          report port N from plug/unplug again\n"
            "  violations               list every violation recorded so far\n"
+           "  history                  every burn item stored or refused, every AM-information\n"
+           "                           reply sent with the values it reported, and the marks\n"
+           "  mark WORD                put a mark into that history\n"
            "  help                     this text\n"
            "  quit                     stop the emulator and exit\n"
            "Reply codes: 4 AM info, 20 time sync, 24 label/ESN, 81 device name, 85 port name, 89 "
@@ -159,6 +162,17 @@ ConsoleReply runConsoleCommand(BurnerBoxEmulator& emulator, std::string_view lin
         for (const Violation& v : emulator.violations())
             text += v.describe() + "\n";
         return {text.empty() ? "no violations\n" : text, false};
+    }
+    if (command == "history" && w.size() == 1) {
+        std::string text;
+        for (const SettingsEvent& event : emulator.settingsHistory())
+            text += formatSettingsEvent(event) + "\n";
+        return {text + "history: end\n", false};
+    }
+    if (command == "mark") {
+        if (w.size() != 2)
+            return usage("mark WORD");
+        return {"mark " + std::to_string(emulator.markSettingsHistory(w[1])) + "\n", false};
     }
     if (command == "plug" || command == "unplug") {
         const auto n = port(1);

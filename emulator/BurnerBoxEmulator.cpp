@@ -240,6 +240,20 @@ void BurnerBoxEmulator::clearViolations() {
     });
 }
 
+std::vector<SettingsEvent> BurnerBoxEmulator::settingsHistory() const {
+    return call([&] { return core_->settingsHistory; });
+}
+
+std::uint64_t BurnerBoxEmulator::markSettingsHistory(const std::string& label) {
+    return call([&] {
+        SettingsEvent mark;
+        mark.kind = SettingsEvent::Kind::Mark;
+        mark.label = label;
+        core_->recordSettingsEvent(std::move(mark));
+        return core_->settingsEventCount;
+    });
+}
+
 void BurnerBoxEmulator::setViolationListener(std::function<void(const Violation&)> listener) {
     call([&] { core_->listener = std::move(listener); });
 }

@@ -21,6 +21,7 @@
 
 #include "emulator/AmProfile.h"
 #include "emulator/EmulatorTypes.h"
+#include "emulator/SettingsHistory.h"
 #include "protocol/Result.h"
 
 namespace amfield::emulator {
@@ -89,6 +90,12 @@ public:
     std::vector<Violation> sessionViolations(int sessionId) const;
     int connectedSessions() const;
     std::optional<AmLinkStatus> amLinkStatus(int sessionId, int port) const;
+    // What the AMs stored, refused and reported of their burnable settings, in order (the first
+    // million events; the rest are numbered but not kept).
+    std::vector<SettingsEvent> settingsHistory() const;
+    // Puts a mark (`label`: one word) into the history, after everything the emulator has handled
+    // so far; its order number.
+    std::uint64_t markSettingsHistory(const std::string& label);
 
 private:
     template <typename F>

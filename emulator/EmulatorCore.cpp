@@ -39,6 +39,12 @@ void EmulatorCore::recordFrame(int session, ReceivedFrame frame) {
         frames.push_back(std::move(frame));
 }
 
+void EmulatorCore::recordSettingsEvent(SettingsEvent event) {
+    event.order = ++settingsEventCount;
+    if (settingsHistory.size() < kMaxSettingsEvents)
+        settingsHistory.push_back(std::move(event));
+}
+
 void EmulatorCore::acceptNext() {
     if (!acceptor || !acceptor->is_open())
         return;

@@ -15,6 +15,7 @@
 
 #include "emulator/AmProfile.h"
 #include "emulator/EmulatorTypes.h"
+#include "emulator/SettingsHistory.h"
 
 namespace amfield::emulator {
 
@@ -38,6 +39,8 @@ struct SessionRecord {
 struct EmulatorCore {
     static constexpr std::size_t kMaxViolations = 10000;
     static constexpr std::size_t kMaxFramesPerSession = 20000;
+    // About 150 bytes each: hours of burning every second.
+    static constexpr std::size_t kMaxSettingsEvents = 1000000;
 
     EmulatorCore();
 
@@ -51,6 +54,8 @@ struct EmulatorCore {
     std::array<std::uint64_t, kFrameKindCount> counts{};
     std::map<int, SessionRecord> records;
     int nextSessionId = 1;
+    std::vector<SettingsEvent> settingsHistory;  // the first kMaxSettingsEvents
+    std::uint64_t settingsEventCount = 0;        // numbered so far, kept or not
 
     // Runtime, present only while running.
     std::unique_ptr<asio::io_context> io;
@@ -65,6 +70,8 @@ struct EmulatorCore {
     std::optional<ReplyFault> replyFault(int replyCode) const;
     void recordViolation(Violation violation);
     void recordFrame(int session, ReceivedFrame frame);
+    // Numbers the event and keeps it while there is room.
+    void recordSettingsEvent(SettingsEvent event);
     void acceptNext();
     void sessionClosed(int session);
     void shutdown();  // emulator thread: closes the listener and every session

@@ -1,5 +1,6 @@
 #include "screens/SiteSession.h"
 
+#include "commissioning/BurnRecord.h"
 #include "commissioning/UtcTime.h"
 #include "protocol/ReplyDecoders.h"
 
@@ -85,10 +86,15 @@ void SiteSession::refreshVerified() {
     verifiedAt_.clear();
     if (!plan_ || !records_)
         return;
+    // Verified only while the AM's last burn is a verified one of the row's values: a later burn
+    // of other values (or one that failed, and may have stored some items) changed the AM since.
     for (const PlanRow& row : plan_->rows) {
-        auto burn = records_->latestVerifiedBurn(row.esn, row.values);
-        if (burn && burn.value())
-            verifiedAt_[row.esn] = formatUtcMillis(burn.value()->timeMs * 1000);
+        auto burn = records_->latestBurn(row.esn);
+        if (!burn || !burn.value())
+            continue;
+        const Record& last = *burn.value();
+        if (last.outcome == outcome::kVerified && sentBurnValues(last.details) == row.values)
+            verifiedAt_[row.esn] = formatUtcMillis(last.timeMs * 1000);
     }
 }
 
@@ -105,8 +111,11 @@ void SiteSession::burnEnded(const std::string& esn, const std::optional<BurnValu
         if (verifiedValues && *verifiedValues == row->values) {
             failed_.erase(std::string(esn));
             verifiedAt_[row->esn] = formatUtcMillis(utcNowMicros());
-        } else if (!verifiedValues) {
-            failed_[row->esn] = alert;
+        } else {
+            // The AM no longer holds (or may no longer hold) the row's values.
+            verifiedAt_.erase(row->esn);
+            if (!verifiedValues)
+                failed_[row->esn] = alert;
         }
     }
     changed();

@@ -1,8 +1,9 @@
 // The commissioning state of a run: the site plan (when one was loaded), the records (when they
 // could be opened, or why not), and what this run has done to the plan's rows. A row's state comes
-// from the records (verified: a verified burn of exactly the row's values for its ESN), from this
-// run (burning, failed with the alert text) and from the link (online on a port), so that a run
-// started again with the same plan and records continues where the last one stopped.
+// from the records (verified: the last burn of its ESN was verified and sent exactly the row's
+// values), from this run (burning, failed with the alert text) and from the link (online on a
+// port), so that a run started again with the same plan and records continues where the last one
+// stopped.
 // Main queue only.
 #pragma once
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine if needed (AMFIELD_SKIP_SETUP=1 skips it), builds amfield and
 # runs every test: the whole suite (unit, end to end against the emulator, the Qt front end
-# offscreen), then the sanitizer builds, a short fuzzing pass over the committed seeds, and the
-# Debian package, built and checked (scripts/package.sh).
+# offscreen), short forms of the kill and plan-burn endurance runs, then the sanitizer builds, a
+# short fuzzing pass over the committed seeds, and the Debian package, built and checked
+# (scripts/package.sh).
 #   scripts/test.sh           everything (what CI runs)
 #   scripts/test.sh --quick   the normal build and test suite only
 set -euo pipefail
@@ -25,6 +26,9 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs"
 echo "test: build and suite took $(($(date +%s) - start)) s"
 ((quick)) && exit 0
 
+# Short forms of the documented reliability runs (docs/reliability.md).
+AMFIELD_BUILD_DIR=$build scripts/kill_test.sh 20 120
+"$build/tests/reliability/amfield-endurance" --cycles 0 --minutes 0 --plan-minutes 1
 scripts/sanitize.sh all
 scripts/fuzz.sh --ci
 scripts/package.sh

@@ -209,6 +209,45 @@ TEST_F(RecordStoreTest, TheLatestVerifiedBurnOfExactlyTheseValues) {
     }
 }
 
+// What the AM was last given: the burn appended last, whatever its outcome, also when the clock
+// was set back in between.
+TEST_F(RecordStoreTest, TheLatestBurnIsTheOneAppendedLast) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    const auto append = [&](const std::string& esn, const char* operation, const char* outcome) {
+        auto r = store->append(entryFor(esn, operation, outcome));
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? r->id : std::string();
+    };
+    append("X", operation::kBurn, outcome::kVerified);
+    now_ = 5'000;
+    const std::string xFailed = append("X", operation::kBurn, outcome::kFailed);
+    now_ = 2'000;  // set back
+    const std::string xLast = append("X", operation::kBurn, outcome::kSucceeded);
+    append("X", operation::kAmInfo, outcome::kShown);
+    const std::string yOnly = append("Y", operation::kBurn, outcome::kFailed);
+    append("Z", operation::kRestoreFactory, outcome::kSucceeded);
+    struct Case {
+        const char* name;
+        const char* esn;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"appended last, not the newest time, not another operation", "X", xLast},
+        {"the only one", "Y", yOnly},
+        {"no burn of that ESN", "Z", std::nullopt},
+        {"unknown ESN", "W", std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto found = store->latestBurn(k.esn);
+        ASSERT_TRUE(found.ok());
+        EXPECT_EQ(found.value() ? std::optional<std::string>(found.value()->id) : std::nullopt,
+                  k.id);
+    }
+    EXPECT_NE(xFailed, xLast);
+}
+
 TEST(BurnRecordDetails, TheValuesSentReadBackOutOfTheJson) {
     const BurnValues sent{0xC0A8010B, 1, 65535, 4094, 0, "name, \"quoted\"", ""};
     const std::string json =

@@ -1,25 +1,37 @@
 // amfield-endurance: the whole headless handset against the emulator for a long time.
 //
-//   amfield-endurance [--cycles N] [--minutes M] [--seed S]
+//   amfield-endurance [--cycles N] [--minutes M] [--plan-minutes P] [--seed S] [--work DIR]
 //
 // First N connect / lose / reconnect cycles (default 1000), then M minutes (default 10) of an
 // operator working the screens while the box injects random faults: damaged and dropped replies,
-// broken streams, AMs unplugged, keepalives stopped, bad box reports. The emulator runs in a child
-// process (it keeps a record of every frame it receives, which would hide the handset's own
-// memory), driven through a pipe. Every minute the handset process prints its open file
-// descriptors, threads and resident memory. It fails (exit 1) when the operator is ever left under
-// an overlay past the request time limit, when a link loss does not lead back to a working link,
-// or when descriptors, threads or memory grow between the first minute and the end.
+// broken streams, AMs unplugged, keepalives stopped, bad box reports. Then P minutes (default M)
+// of plan burns under the same faults: the operator burns the plan of the three AMs again and
+// again, alternating between two plans whose every value differs, and afterwards every record and
+// every outcome shown is checked against what the AMs really stored and reported (the emulator's
+// settings history; see BurnHistoryCheck.h).
+//
+// The emulator runs in a child process (it keeps a record of every frame it receives, which would
+// hide the handset's own memory), driven through a pipe; at the end it writes its settings
+// history to DIR/history.txt, next to the plans and the records of the plan burns (DIR: a new
+// temporary folder unless given; removed after a run that passed). Every minute the handset
+// process prints its open file descriptors, threads and resident memory. It fails (exit 1) when
+// the operator is ever left under an overlay past the request time limit, when a link loss does
+// not lead back to a working link, when descriptors, threads or memory grow between the first
+// minute and the end of the screens phase, or when the check of the plan burns finds a problem.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "apps/common/HandsetApplication.h"
 #include "emulator/BurnerBoxEmulator.h"
@@ -27,6 +39,8 @@
 #include "protocol/GlobalVariable.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMStateInfoViewController.h"
+#include "tests/reliability/EnduranceHandset.h"
+#include "tests/reliability/PlanBurnPhase.h"
 #include "tests/reliability/ResourceGauge.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
@@ -37,20 +51,7 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr const char* kLinkLost = "无法连接烧录器，请检查您的网络设置！";
-constexpr double kRequestTimeout = 1.0;
-
-struct Tally {
-    long cycles = 0, actions = 0, dialogs = 0, alerts = 0, linkLosses = 0;
-    long stuck = 0;  // an overlay outlived the request time limit, or a link was not regained
-};
-
 // ---- the box, in the child process ----------------------------------------------------------
-
-// Commands from the handset process, one byte each; end of file stops the box.
-constexpr char kCloseNow = 'c';
-constexpr char kFaultsOn = 'f';
-constexpr char kQuiet = 'q';
 
 void randomFault(emulator::BurnerBoxEmulator& box, std::mt19937& random) {
     using Kind = emulator::ReplyFault::Kind;
@@ -114,8 +115,10 @@ void quiet(emulator::BurnerBoxEmulator& box) {
 }
 
 // Runs the emulator until the command pipe closes; with faults on, one random fault every
-// 0.1 to 0.5 s. Returns the process's exit status.
-int runBox(int commands, int reportPort, unsigned seed) {
+// 0.1 to 0.5 s. Acknowledges each mark on `reports` (where it first writes its port). At the end
+// writes the settings history, then one line per phase of faults, to `historyPath`. Returns the
+// process's exit status.
+int runBox(int commands, int reports, unsigned seed, const std::string& historyPath) {
     emulator::BurnerBoxEmulator box;
     emulator::EmulatorOptions options;
     options.port = 0;
@@ -124,86 +127,60 @@ int runBox(int commands, int reportPort, unsigned seed) {
     if (!started)
         return 2;
     const std::uint16_t port = box.listeningPort();
-    if (::write(reportPort, &port, sizeof port) != sizeof port)
+    if (::write(reports, &port, sizeof port) != sizeof port)
         return 2;
-    ::close(reportPort);
     std::mt19937 random(seed);
     bool faults = false;
-    long injected = 0;
+    std::vector<long> injected;  // per phase of faults
+    int marks = 0;
+    // Commands come often (a mark per pass): faults keep their own schedule.
+    const auto nextFaultTime = [&] {
+        return Steady::now() + std::chrono::milliseconds(100 + random() % 400);
+    };
+    auto nextFault = nextFaultTime();
     for (;;) {
         pollfd fd{commands, POLLIN, 0};
-        const int wait = faults ? 100 + static_cast<int>(random() % 400) : 1000;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(nextFault - Steady::now());
+        const int wait = faults ? static_cast<int>(std::max<long>(0, left.count())) : 1000;
         if (::poll(&fd, 1, wait) > 0) {
             char command = 0;
             if (::read(commands, &command, 1) != 1)
                 break;
-            if (command == kCloseNow)
+            if (command == kCloseNow) {
                 box.injectStreamFault(emulator::StreamFault::CloseNow);
-            else if (command == kFaultsOn)
+            } else if (command == kFaultsOn) {
                 faults = true;
-            else if (command == kQuiet)
+                injected.push_back(0);
+                nextFault = nextFaultTime();
+            } else if (command == kQuiet) {
                 faults = false, quiet(box);
+            } else if (command == kMark) {
+                box.markSettingsHistory("pass-" + std::to_string(++marks));
+                (void)!::write(reports, &command, 1);
+            }
             continue;
         }
-        if (faults) {
+        if (faults && Steady::now() >= nextFault) {
             randomFault(box, random);
-            ++injected;
+            ++injected.back();
+            nextFault = nextFaultTime();
         }
     }
     box.stop();
-    std::printf("box: %ld faults injected\n", injected);
-    return 0;
+    std::ofstream history(historyPath);
+    for (const emulator::SettingsEvent& event : box.settingsHistory())
+        history << emulator::formatSettingsEvent(event) << "\n";
+    long total = 0;
+    for (std::size_t phase = 0; phase < injected.size(); ++phase) {
+        history << "# faults injected in phase " << phase + 1 << ": " << injected[phase] << "\n";
+        total += injected[phase];
+    }
+    std::printf("box: %ld faults injected\n", total);
+    return history ? 0 : 2;
 }
 
 // ---- the handset, in this process -----------------------------------------------------------
-
-class Handset {
-public:
-    Handset(std::uint16_t boxPort, int commands) : commands_(commands) {
-        env.link.pollIntervalSeconds = 0.15;
-        env.requestTimeoutSeconds = kRequestTimeout;
-        env.link.boxOverride = BoxAddress{"127.0.0.1", boxPort};
-        handset.delegate().launchBlockSeconds = 0;
-        handset.launch();
-    }
-
-    void tellBox(char command) { (void)!::write(commands_, &command, 1); }
-    bool runUntil(const std::function<bool()>& condition, double seconds) {
-        return queue.runUntil(condition, std::chrono::duration_cast<AsioMainQueue::Duration>(
-                                             std::chrono::duration<double>(seconds)));
-    }
-    void settle(double seconds) {
-        queue.runFor(std::chrono::duration_cast<AsioMainQueue::Duration>(
-            std::chrono::duration<double>(seconds)));
-    }
-    bool linked() {
-        Singleton& s = env.singleton;
-        return s.isOnline(1) && s.isOnline(3);
-    }
-    // Answers every open alert and dialog the way an operator would (the link-lost alert
-    // reconnects); counts what was shown, then forgets it so that the record does not grow.
-    void dismissAll(Tally& t) {
-        while (!ui.openAlerts().empty()) {
-            ++t.alerts;
-            t.linkLosses += ui.openAlerts().front()->message() == kLinkLost;
-            ui.answerAlert(0);
-            settle(0.01);
-        }
-        while (ui.closeDialog())
-            ++t.dialogs;
-        if (ui.openAlerts().empty() && !ui.visibleOverlay())
-            ui.clear();
-    }
-
-    AsioMainQueue queue;
-    RecordingUserInterface ui{queue};
-    SystemClock clock;
-    HandsetApplication handset{queue, ui, clock};
-    AppEnvironment& env = handset.environment();
-
-private:
-    int commands_;
-};
 
 // The box drops the link; the alert comes; its answer reconnects and the new link's first
 // report is taken.
@@ -277,42 +254,96 @@ double minutesSince(Steady::time_point start) {
 
 }  // namespace
 
+// Holds the plan burns against the box's history and prints the figures; false when the check
+// found a problem (or could not be made).
+bool checkPlanBurns(const std::string& historyPath, const std::string& recordsPath,
+                    const PlanPhaseOutcome& plan) {
+    for (const std::string& p : plan.problems)
+        std::fprintf(stderr, "plan phase: %s\n", p.c_str());
+    std::string error;
+    const auto run = collectBurnRun(historyPath, recordsPath, plan, error);
+    if (!run) {
+        std::fprintf(stderr, "plan check: %s\n", error.c_str());
+        return false;
+    }
+    std::ifstream history(historyPath);
+    for (std::string line; std::getline(history, line);) {
+        if (line.rfind("# faults injected", 0) == 0)
+            std::printf("box:%s\n", line.substr(1).c_str());
+    }
+    const std::string integrity = integrityCheck(recordsPath);
+    const BurnCheckReport r = checkBurnRun(*run);
+    std::printf(
+        "plan burns: %zu passes, %zu burns (%zu verified, %zu failed), %zu succeeded; shown: %zu "
+        "verified, %zu failed, %zu rows verified at a pass end\n"
+        "the AMs: %zu items stored, %zu refused, %zu information replies (%zu damaged); records "
+        "integrity %s\n",
+        r.passes, r.burns, r.verified, r.failed, r.succeeded, r.shownVerified, r.shownFailed,
+        r.rowsShownVerified, r.itemsStored, r.itemsRefused, r.readBacksIntact + r.readBacksDamaged,
+        r.readBacksDamaged, integrity.c_str());
+    for (const std::string& p : r.problems)
+        std::fprintf(stderr, "plan check: %s\n", p.c_str());
+    const bool passed =
+        r.problems.empty() && plan.problems.empty() && integrity == "ok" && r.passes > 0;
+    std::printf("plan check %s\n", passed ? "passed" : "FAILED");
+    return passed;
+}
+
 int main(int argc, char** argv) {
     long cycles = 1000;
     double minutes = 10;
+    double planMinutes = -1;  // as many as `minutes` unless given
     unsigned seed = 20240607;
+    std::string work;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--cycles"))
             cycles = std::atol(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--minutes"))
             minutes = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--plan-minutes"))
+            planMinutes = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed"))
             seed = static_cast<unsigned>(std::atol(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--work"))
+            work = argv[i + 1];
     }
+    if (planMinutes < 0)
+        planMinutes = minutes;
+    const bool madeWork = work.empty();
+    if (madeWork) {
+        char folder[] = "/tmp/amfield-endurance-XXXXXX";
+        if (!::mkdtemp(folder))
+            return 2;
+        work = folder;
+    }
+    std::filesystem::create_directories(work);
+    const std::string historyPath = work + "/history.txt";
+    const std::string recordsPath = work + "/records.sqlite";
+    std::printf("work folder %s\n", work.c_str());
 
-    int commandPipe[2], portPipe[2];
-    if (::pipe(commandPipe) != 0 || ::pipe(portPipe) != 0)
+    int commandPipe[2], reportPipe[2];
+    if (::pipe(commandPipe) != 0 || ::pipe(reportPipe) != 0)
         return 2;
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(commandPipe[1]);
-        ::close(portPipe[0]);
-        std::exit(runBox(commandPipe[0], portPipe[1], seed + 1));
+        ::close(reportPipe[0]);
+        std::exit(runBox(commandPipe[0], reportPipe[1], seed + 1, historyPath));
     }
     ::close(commandPipe[0]);
-    ::close(portPipe[1]);
+    ::close(reportPipe[1]);
     std::uint16_t boxPort = 0;
-    if (::read(portPipe[0], &boxPort, sizeof boxPort) != sizeof boxPort) {
+    if (::read(reportPipe[0], &boxPort, sizeof boxPort) != sizeof boxPort) {
         std::fprintf(stderr, "the emulator did not start\n");
         return 2;
     }
-    ::close(portPipe[0]);
 
     Tally t;
     ResourceSample first{}, last{};
+    PlanPhaseOutcome plan;
     {
-        Handset h(boxPort, commandPipe[1]);
+        Handset h(boxPort, commandPipe[1], reportPipe[0]);
         if (!h.runUntil([&] { return h.linked(); }, 5)) {
             std::fprintf(stderr, "no link to the emulator\n");
             return 1;
@@ -373,12 +404,27 @@ int main(int argc, char** argv) {
         if (first.fds == 0)
             first = afterCycles;
         print("end", minutesSince(phaseStart), last, t);
+
+        // Plan burns while the faults go on.
+        if (planMinutes > 0) {
+            const auto plans = writeAlternatingPlans(work);
+            h.tellBox(kFaultsOn);
+            const auto planStart = Steady::now();
+            plan = runPlanPhase(h, t, plans, recordsPath, planMinutes);
+            h.tellBox(kQuiet);
+            h.settle(0.3);
+            h.dismissAll(t);
+            print("plans", minutesSince(planStart), sampleResources(), t);
+        }
     }
     ::close(commandPipe[1]);
+    ::close(reportPipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
 
     bool failed = t.stuck != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    if (planMinutes > 0)
+        failed |= !checkPlanBurns(historyPath, recordsPath, plan);
     if (last.fds > first.fds || last.threads > first.threads) {
         std::fprintf(stderr, "descriptors or threads grew: fds %zu -> %zu, threads %zu -> %zu\n",
                      first.fds, last.fds, first.threads, last.threads);
@@ -392,5 +438,7 @@ int main(int argc, char** argv) {
         "%s: %ld cycles, %ld actions, %ld dialogs, %ld alerts, %ld link losses, %ld stuck\n",
         failed ? "FAILED" : "passed", t.cycles, t.actions, t.dialogs, t.alerts, t.linkLosses,
         t.stuck);
+    if (!failed && madeWork)
+        std::filesystem::remove_all(work);
     return failed ? 1 : 0;
 }

@@ -183,6 +183,60 @@ TEST_F(SiteCommissioning, BurnPlanVerifiesEachOnlineRowAndContinuesFromTheRecord
     EXPECT_EQ(later.verifiedRows(), 1u);
 }
 
+// A row is verified only while its AM's last burn is a verified burn of the row's values: a later
+// burn of other values, or one that failed, takes the mark away in this run and in later ones.
+TEST_F(SiteCommissioning, ARowIsNoLongerVerifiedOnceItsAMIsBurnedAgain) {
+    ASSERT_TRUE(startWithPlan());
+    SiteSession& site = env.site;
+    ASSERT_NE(openPlanScreen(), nullptr);
+    ASSERT_TRUE(ui.press("burnPlanButton"));
+    ASSERT_TRUE(waitForPlanSummary("2 of 3 rows verified"));
+    ui.navigation().popToRootViewControllerAnimated(false);
+    closeModals();
+
+    // By hand: AM 1 with another Cevlan (verified), AM 2 with a port name it refuses (failed).
+    const auto burnByHand = [&](int port, const char* cevlan) {
+        if (!openPort(port) || !ui.press("burningButton") || !waitForTop<AMBurningViewController>())
+            return false;
+        auto burn = top<AMBurningViewController>();
+        if (!runUntil([&] { return burn->formFilled(); }))
+            return false;
+        if (cevlan)
+            ui.type("cevlanTextField", cevlan);
+        const bool ended = ui.press("burningButton") && burn->burning() &&
+                           runUntil([&] { return !burn->burning(); });
+        ui.navigation().popToRootViewControllerAnimated(false);
+        closeModals();
+        return ended;
+    };
+    ASSERT_TRUE(burnByHand(1, "31"));
+    ASSERT_EQ(box.am(1).settings.cevlan, 31);
+    emulator::ReplyFault refused;
+    refused.kind = emulator::ReplyFault::Kind::ResultCode;
+    refused.value = 1;
+    box.setReplyFault(85, refused);
+    ASSERT_TRUE(burnByHand(2, nullptr));
+    EXPECT_EQ(site.verifiedRows(), 0u);
+
+    SiteSession later;
+    auto store = RecordStore::openForReading(recordsPath_);
+    ASSERT_TRUE(store);
+    later.setRecords(std::move(store.value()));
+    auto samePlan = readPlanText(kPlan, "plan.csv");
+    ASSERT_TRUE(samePlan);
+    later.setPlan(std::move(samePlan.value()));
+    EXPECT_EQ(later.verifiedRows(), 0u);
+    // A plan with the values AM 1 was last burned with finds that row verified.
+    auto burnedPlan = readPlanText(
+        std::string(kPlan).replace(std::string(kPlan).find(",11,21,"), 7, ",11,31,"), "plan.csv");
+    ASSERT_TRUE(burnedPlan);
+    later.setPlan(std::move(burnedPlan.value()));
+    EXPECT_EQ(later.verifiedRows(), 1u);
+    ASSERT_NE(later.rowFor("ESN-AM1-0001"), nullptr);
+    EXPECT_EQ(later.status(*later.rowFor("ESN-AM1-0001"), env.singleton, env.globalVariable).state,
+              SiteSession::RowState::Verified);
+}
+
 TEST_F(SiteCommissioning, AFailedBurnLeavesItsRowFailedWithTheAlertAndIsRecorded) {
     ASSERT_TRUE(startWithPlan());
     emulator::ReplyFault refused;

@@ -1,0 +1,46 @@
+// The history of the AMs' burnable settings, kept by the emulator so that a long run can check
+// afterwards what each AM held whenever it answered: every burn request (and factory restore) an
+// AM stored or refused, every AM-information reply it sent with the values that reply reported,
+// and marks put in by the program driving the emulator. Events are numbered in the one order the
+// emulator's thread handled them, so they can be matched to a handset's records by order alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "emulator/AmProfile.h"
+#include "emulator/InboundFrame.h"
+
+namespace amfield::emulator {
+
+struct SettingsEvent {
+    enum class Kind {
+        Stored,    // a burn request or factory restore that the AM applied
+        Refused,   // one that it answered with a non-zero result and did not apply
+        Answered,  // an AM-information reply left the box
+        Mark,      // put in by the driving program
+    };
+    std::uint64_t order = 0;  // 1, 2, ... over the emulator's life
+    Kind kind = Kind::Mark;
+    int port = 0;                              // 1..3; 0 for a mark
+    FrameKind request = FrameKind::Malformed;  // Stored, Refused: the request
+    AmSettings settings;                       // Stored: after it; Answered: as reported
+    bool intact = true;                        // Answered: false when sent with a wrong tag or CRC
+    std::string label;                         // Mark: one word
+    bool operator==(const SettingsEvent&) const = default;
+};
+
+// Burn requests and the factory restore: the requests that change an AM's burnable settings.
+bool changesSettings(FrameKind kind);
+
+// One line without its line break:
+//   "12 stored 1 BurnIP ip=10.0.0.1 tpid1=0 tpid2=0 pevlan=0 cevlan=0 host=- port=-"
+//   "13 answered 1 intact ip=... host=53495445 port=-"   (names as hex bytes, "-" when empty)
+//   "14 mark pass-3"
+std::string formatSettingsEvent(const SettingsEvent& event);
+// The event a formatted line holds; nothing for a line that is not one.
+std::optional<SettingsEvent> parseSettingsEvent(std::string_view line);
+
+}  // namespace amfield::emulator

@@ -18,15 +18,15 @@ struct ButtonLayout {
 // learned (nothing is asked of the AM); the box offers no optical-module alarm query, so the alarm
 // button stays disabled.
 constexpr ButtonLayout kButtons[] = {
-    {"AMInfoUIButton", "Basic Info"},
-    {"AMMacUIButton", "MAC Address"},
-    {"AMElabelUIButton", "Electronic Label"},
-    {"AMCheckUIButton", "Self Check"},
-    {"AMDefEncUIButton", "Set Default Key"},
-    {"AMDefaultUIButton", "Restore Factory", ElementRole::Destructive},
-    {"lightVersionButton", "Optical Module Info"},
-    {"lightWarningButton", "Optical Module Alarms"},
-    {"burningButton", "Burn", ElementRole::Primary},
+    {"AMInfoUIButton", N_("Basic Info")},
+    {"AMMacUIButton", N_("MAC Address")},
+    {"AMElabelUIButton", N_("Electronic Label")},
+    {"AMCheckUIButton", N_("Self Check")},
+    {"AMDefEncUIButton", N_("Set Default Key")},
+    {"AMDefaultUIButton", N_("Restore Factory"), ElementRole::Destructive},
+    {"lightVersionButton", N_("Optical Module Info")},
+    {"lightWarningButton", N_("Optical Module Alarms")},
+    {"burningButton", N_("Burn"), ElementRole::Primary},
 };
 
 }  // namespace
@@ -43,13 +43,13 @@ AMOtherFunctionViewController::AMOtherFunctionViewController(AppEnvironment& env
 
 void AMOtherFunctionViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("AM" + std::to_string(AMNumber) + " Info");
-    v.rightBarButtonTitle = "Setting";
+    v.setTitle(env_.tr("AM%1 Info", AMNumber));
+    v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
     for (const ButtonLayout& b : kButtons)
-        v.add(makeElement(b.id, ElementKind::Button, b.title)).role = b.role;
+        v.add(makeElement(b.id, ElementKind::Button, env_.tr(b.title))).role = b.role;
     v.setEnabled("lightWarningButton", false);
 }
 
@@ -111,31 +111,31 @@ void AMOtherFunctionViewController::sendRequest(
 }
 
 void AMOtherFunctionViewController::readAMInfo() {
-    sendRequest("Getting basic info, waiting...", [this](int channelType) {
+    sendRequest(env_.tr("Getting basic info, waiting..."), [this](int channelType) {
         return link().format().encodeAMInfoPacket(port(), channelType);
     });
 }
 
 void AMOtherFunctionViewController::showMacAddress() {
     const MacBytes* mac = globalVariable().mac(port());
-    launchDialog("MAC Address", "MAC Address: " + text::mac(mac ? *mac : MacBytes{}));
+    launchDialog(env_.tr("MAC Address"), macAddressLine(mac ? *mac : MacBytes{}, env_.translator));
 }
 
 void AMOtherFunctionViewController::getElabel() {
-    sendRequest("Getting electronic label...", [this](int channelType) {
+    sendRequest(env_.tr("Getting electronic label..."), [this](int channelType) {
         return link().format().encodeGetElabelPacket(port(), channelType);
     });
 }
 
 void AMOtherFunctionViewController::sfpManufacture() {
     // The optical-module query is a bare box frame: no channel type.
-    sendRequest("Getting Optical Module Info, waiting...",
+    sendRequest(env_.tr("Getting Optical Module Info, waiting..."),
                 [this](int) { return MessageFormat::encodeLightVersionPacket(port()); });
 }
 
 void AMOtherFunctionViewController::getCheckNode() {
     becomeReplyHandler();
-    showProgress("Getting check result, waiting...", Cover::Screen);
+    showProgress(env_.tr("Getting check result, waiting..."), Cover::Screen);
     checkResult.clear();
     CHECKNODENUM = 0;
     checkNodeInProgress_ = true;
@@ -150,22 +150,23 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
         return;
     }
     if (HUD)
-        HUD->setDetailText("Page " + std::to_string(CHECKNODENUM + 1));
+        HUD->setDetailText(env_.tr("Page %1", CHECKNODENUM + 1));
     link().write(link().format().encodeGetCheckNodePacket(CHECKNODENUM, port(), *channelType), -1,
                  kBodyTag);
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::setDefaultEncriptkey() {
-    sendRequest("Setting default key, waiting...", [this](int channelType) {
+    sendRequest(env_.tr("Setting default key, waiting..."), [this](int channelType) {
         return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
     });
 }
 
 void AMOtherFunctionViewController::clearCfg() {
     restoreFactoryConfirmation_ = std::make_shared<AlertView>(
-        "WARNING", "Are you sure you want to restore factory？",
-        weakSelf<AMOtherFunctionViewController>(), "NO", std::vector<std::string>{"YES"});
+        env_.tr("WARNING"), env_.tr("Are you sure you want to restore factory？"),
+        weakSelf<AMOtherFunctionViewController>(), env_.tr("NO"),
+        std::vector<std::string>{env_.tr("YES")});
     ui().showAlert(restoreFactoryConfirmation_);
 }
 
@@ -174,7 +175,7 @@ void AMOtherFunctionViewController::alertAnswered(AlertView& alert, int index) {
         return;
     restoreFactoryConfirmation_.reset();
     if (index == 1) {
-        sendRequest("Restoring factory, waiting...", [this](int channelType) {
+        sendRequest(env_.tr("Restoring factory, waiting..."), [this](int channelType) {
             return link().format().encodeClearCfgPacket(port(), channelType);
         });
     }
@@ -203,10 +204,12 @@ void AMOtherFunctionViewController::handleReply(const Reply& reply) {
             handleResponseBodyGetCheckNode(reply.body, reply.checked);
             break;
         case code::kSetDefaultKeyReply:
-            handleMaintenanceResult(decodeSetDefaultKeyResult(reply.body, reply.checked));
+            handleMaintenanceResult(
+                decodeSetDefaultKeyResult(reply.body, reply.checked, env_.translator));
             break;
         case code::kClearCfgReply:
-            handleMaintenanceResult(decodeClearCfgResult(reply.body, reply.checked));
+            handleMaintenanceResult(
+                decodeClearCfgResult(reply.body, reply.checked, env_.translator));
             break;
         default:
             break;
@@ -215,26 +218,27 @@ void AMOtherFunctionViewController::handleReply(const Reply& reply) {
 
 void AMOtherFunctionViewController::launchDialog(const std::string& title,
                                                  const std::string& message) {
-    alertView = std::make_shared<ResultDialogView>(title, message);
+    alertView = std::make_shared<ResultDialogView>(title, message, ui().okButtonTitle());
     ui().showResultDialog(alertView);
 }
 
 void AMOtherFunctionViewController::handleResponseBodyAMInfo(ByteView body, bool isCheckCrc) {
     hideProgress();
-    auto decoded = decodeAMInfo(body, isCheckCrc);
+    auto decoded = decodeAMInfo(body, isCheckCrc, env_.translator);
     if (!decoded) {
         UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
         return;
     }
     resultAMInfo = decoded->resultAMInfo;
     const MacBytes* mac = globalVariable().mac(port());
-    launchDialog("Basic Info", amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}));
+    launchDialog(env_.tr("Basic Info"),
+                 amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}, env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView body,
                                                                     bool isCheckCrc) {
     hideProgress();
-    auto decoded = decodeElabel(body, isCheckCrc);
+    auto decoded = decodeElabel(body, isCheckCrc, env_.translator);
     if (!decoded) {
         UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
         return;
@@ -242,19 +246,20 @@ void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView bod
     if (decoded->record)
         singleton().elabel = *decoded->record;
     // Another status shows the label stored last.
-    launchDialog("Electronic Label", elabelText(singleton().elabel));
+    launchDialog(env_.tr("Electronic Label"), elabelText(singleton().elabel, env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyLightVersion(ByteView record) {
     hideProgress();
-    launchDialog("Optical Module Info",
-                 lightVersionText(record.first(std::min(record.size(), kOpticalRecordSize))));
+    launchDialog(env_.tr("Optical Module Info"),
+                 lightVersionText(record.first(std::min(record.size(), kOpticalRecordSize)),
+                                  env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body, bool isCheckCrc) {
     if (!checkNodeInProgress_)
         return;  // a late page of a read-out that already ended
-    auto page = decodeCheckNodePage(body, isCheckCrc);
+    auto page = decodeCheckNodePage(body, isCheckCrc, env_.translator);
     if (!page) {
         checkNodeInProgress_ = false;
         hideProgress();
@@ -280,7 +285,7 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             // Neither last nor more to come: nothing would ever lift the overlay.
             checkNodeInProgress_ = false;
             hideProgress();
-            showError("读AM自检结果的Tag错误!");
+            showError(env_.tr(kCheckNodeTagMessage));
             break;
     }
 }

@@ -4,17 +4,13 @@
 
 namespace amfield {
 
-namespace {
-constexpr const char* kErrorTitle = "错误";
-}
-
 void AMServiceScreen::doSetting() {
     ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
 }
 
 std::optional<std::string> AMServiceScreen::unreachableMessage() {
     if (port() == 0)
-        return std::string("PORT错误");
+        return env_.tr("PORT错误");
     if (!singleton().isOnline(port()))
         return offlineMessage();
     return std::nullopt;
@@ -38,7 +34,7 @@ void AMServiceScreen::hideProgress() {
 }
 
 void AMServiceScreen::showError(const std::string& message) {
-    UtilWB::showAlertWithTitle(ui(), kErrorTitle, message);
+    UtilWB::showAlertWithTitle(ui(), env_.tr("错误"), message);
 }
 
 void AMServiceScreen::startRequestTimeout() {
@@ -52,7 +48,8 @@ void AMServiceScreen::startRequestTimeout() {
 void AMServiceScreen::requestTimedOut() {
     operationAbandoned();
     hideProgress();
-    UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
+    UtilWB::showAlertWithTitle(ui(), env_.tr(kRequestTimeoutTitle),
+                               env_.tr(kRequestTimeoutMessage));
 }
 
 void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
@@ -63,9 +60,9 @@ void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
 void AMServiceScreen::handleBoxConnectFailure() {
     operationAbandoned();
     hideProgress();
-    boxConnectFailureAlert_ =
-        std::make_shared<AlertView>(kErrorTitle, "无法连接烧录器，请检查您的网络设置！",
-                                    weakSelf<AMServiceScreen>(), "重新连接烧录器");
+    boxConnectFailureAlert_ = std::make_shared<AlertView>(
+        env_.tr("错误"), env_.tr("无法连接烧录器，请检查您的网络设置！"),
+        weakSelf<AMServiceScreen>(), env_.tr("重新连接烧录器"));
     ui().showAlert(boxConnectFailureAlert_);
     isUIAlertViewBoxConnectFailure = true;
 }

@@ -2,6 +2,7 @@
 
 #include "screens/AbhoutViewController.h"
 #include "screens/HelpViewController.h"
+#include "screens/LanguageViewController.h"
 #include "screens/ScreenElements.h"
 
 namespace amfield {
@@ -16,9 +17,15 @@ SettingTableViewController::SettingTableViewController(AppEnvironment& env)
 
 void SettingTableViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("Setting");
-    v.add(makeElement(kHelpRowId, ElementKind::Row, "Help"));
-    v.add(makeElement(kAboutRowId, ElementKind::Row, "About"));
+    v.setTitle(env_.tr("Setting"));
+    v.add(makeElement(kHelpRowId, ElementKind::Row, env_.tr("Help")));
+    v.add(makeElement(kAboutRowId, ElementKind::Row, env_.tr("About")));
+    if (env_.languageSetting)
+        v.add(makeElement(kLanguageRowId, ElementKind::Row, env_.tr("Language")));
+}
+
+int SettingTableViewController::numberOfRowsInSection(int) const {
+    return env_.languageSetting ? 3 : 2;
 }
 
 void SettingTableViewController::rowSelected(int row) {
@@ -27,6 +34,8 @@ void SettingTableViewController::rowSelected(int row) {
         navigation.pushViewController(HelpViewController::create(env_), true);
     } else if (row == 1) {
         navigation.pushViewController(AbhoutViewController::create(env_), true);
+    } else if (row == 2 && env_.languageSetting) {
+        navigation.pushViewController(LanguageViewController::create(env_), true);
     }
 }
 
@@ -35,6 +44,8 @@ void SettingTableViewController::buttonPressed(const std::string& id) {
         rowSelected(0);
     } else if (id == kAboutRowId) {
         rowSelected(1);
+    } else if (id == kLanguageRowId) {
+        rowSelected(2);
     }
 }
 

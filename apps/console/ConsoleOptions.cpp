@@ -22,6 +22,19 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
             options.box = parseBoxAddress(value);
             if (!options.box)
                 return {std::nullopt, "--box: not HOST, HOST:PORT or [IPV6]:PORT: " + value};
+        } else if (a == "--lang" || a.rfind("--lang=", 0) == 0) {
+            std::string value;
+            if (a == "--lang") {
+                if (i + 1 >= arguments.size())
+                    return {std::nullopt, "--lang needs original, en or zh"};
+                value = arguments[++i];
+            } else {
+                value = a.substr(7);
+            }
+            const auto language = languageOfCode(value);
+            if (!language)
+                return {std::nullopt, "--lang: not original, en or zh: " + value};
+            options.language = *language;
         } else {
             return {std::nullopt, "unknown option: " + a};
         }
@@ -32,7 +45,7 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
 }
 
 std::string ConsoleOptions::usage() {
-    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--help]\n"
+    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--lang original|en|zh] [--help]\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -41,6 +54,9 @@ std::string ConsoleOptions::usage() {
            "  --demo             start an emulated burner box with three AMs in this process\n"
            "                     (on a free loopback port) and connect to it\n"
            "  --box HOST[:PORT]  connect to this burner box (port 2222 when not given)\n"
+           "  --lang LANGUAGE    the language of the screens, alerts and messages: original\n"
+           "                     (the default: as built, English and Chinese), en or zh; the\n"
+           "                     commands and the line prefixes stay as they are\n"
            "  --help             this text\n"
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/Language.h"
 #include "link/DefaultGateway.h"
 
 namespace amfield {
@@ -15,6 +16,8 @@ struct ConsoleOptions {
     bool demo = false;
     // `--box HOST[:PORT]`: connect there instead of the Wi-Fi default gateway.
     std::optional<BoxAddress> box;
+    // `--lang original|en|zh`: the language of the screens' texts (the CLI's own words stay).
+    Language language = Language::Original;
 
     // The options, or the message that explains what is wrong with them.
     struct Parsed;

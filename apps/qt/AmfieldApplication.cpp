@@ -5,14 +5,17 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "apps/common/LanguageCatalogues.h"
 #include "apps/qt/AppWindow.h"
 
 namespace amfield {
 
 AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
+      languageSetting_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
     if (options_.box)
@@ -20,6 +23,30 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     AppDelegate& delegate = handset_->delegate();
     delegate.launchBlockSeconds = options_.launchBlockSeconds;
     delegate.blockMainThread = [this](double seconds) { blockWithSplash(seconds); };
+    chooseLanguage();
+}
+
+void AmfieldApplication::chooseLanguage() {
+    const Language language = options_.language.value_or(languageSetting_.load());
+    auto loaded = loadTranslator(language);
+    if (!loaded.translator) {
+        const QString why = QString::fromStdString(loaded.error);
+        if (options_.language)
+            languageError_ = QStringLiteral("--lang: ") + why;
+        else
+            std::fprintf(stderr,
+                         "amfield: the language chosen in the settings: %s; showing the "
+                         "original texts\n",
+                         qPrintable(why));
+        loaded.translator = Translator();
+    }
+    const Language inUse = loaded.translator->catalogue() ? language : Language::Original;
+    window().setTranslator(*loaded.translator);
+    handset_->setLanguage(inUse, std::move(*loaded.translator));
+    AppEnvironment& env = handset_->environment();
+    env.languageSetting =
+        AppEnvironment::LanguageSetting{[this] { return languageSetting_.load(); },
+                                        [this](Language chosen) { languageSetting_.save(chosen); }};
 }
 
 AmfieldApplication::~AmfieldApplication() {
@@ -36,6 +63,11 @@ AppWindow& AmfieldApplication::window() {
 }
 
 bool AmfieldApplication::prepare(QString* error) {
+    if (!languageError_.isEmpty()) {
+        if (error)
+            *error = languageError_;
+        return false;
+    }
     if (!options_.demo)
         return true;
     auto started = handset_->startDemoBox();

@@ -1,13 +1,15 @@
 // The Qt front end of the handset: the main queue on the Qt event loop, the window with the
 // interface operations, and the handset itself (HandsetApplication: environment, delegate, demo
-// box, ordered shutdown). Used by main() and by the front-end tests. GUI thread only; create after
-// the QApplication.
+// box, ordered shutdown). Used by main() and by the front-end tests. The operator's language is the
+// one --lang names, otherwise the one kept in the settings, which the settings menu's language
+// page changes for the next start. GUI thread only; create after the QApplication.
 #pragma once
 
 #include <QString>
 #include <memory>
 
 #include "apps/common/HandsetApplication.h"
+#include "apps/qt/LanguageSetting.h"
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
 #include "apps/qt/QtUserInterface.h"
@@ -25,7 +27,8 @@ public:
     AmfieldApplication(const AmfieldApplication&) = delete;
     AmfieldApplication& operator=(const AmfieldApplication&) = delete;
 
-    // Starts the emulator when asked. False with `error` set when it cannot listen.
+    // Starts the emulator when asked. False with `error` set when it cannot listen, or when the
+    // catalogue of the language that --lang names cannot be read.
     bool prepare(QString* error);
     // Shows the window, the splash for the launch block, then the AM state screen (which
     // connects).
@@ -45,8 +48,11 @@ public:
 
 private:
     void blockWithSplash(double seconds);
+    void chooseLanguage();
 
     LaunchOptions options_;
+    LanguageSetting languageSetting_;
+    QString languageError_;  // the catalogue --lang names could not be read
     QtMainQueue queue_;
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;

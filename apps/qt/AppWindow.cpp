@@ -211,7 +211,9 @@ void AppWindow::placeOverlays() {
 
 void AppWindow::showSplash(const QString& versionText) {
     if (!splash_)
-        splash_ = new SplashScreen(versionText, this);
+        splash_ = new SplashScreen(
+            versionText, QString::fromStdString(translator_.tr("AM commissioning and service")),
+            this);
     splash_->show();
     placeOverlays();
 }
@@ -325,7 +327,7 @@ void AppWindow::updateBar() {
         back = screens_[screens_.size() - 2]->title();
         const QFontMetrics fm(bar_->backButton()->font());
         if (back.isEmpty() || fm.horizontalAdvance(back) > kLongestBackTitle)
-            back = QStringLiteral("Back");
+            back = QString::fromStdString(translator_.tr("Back"));
     }
     bar_->setContent(top->title(), back, top->rightBarButtonTitle());
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "i18n/Translator.h"
 #include "ui/PresentationModel.h"
 
 class QPropertyAnimation;
@@ -38,6 +39,11 @@ public:
     void removeProgressOverlay(const std::shared_ptr<ProgressOverlay>& overlay);
     // Brings the screens shown in line with the navigation stack.
     void syncNavigation(NavigationStack::Change change, bool animated);
+
+    // The language of the window's own captions (the back control, the splash); the original
+    // texts until set.
+    void setTranslator(Translator translator) { translator_ = std::move(translator); }
+    const Translator& translator() const { return translator_; }
 
     void showSplash(const QString& versionText);
     void hideSplash();
@@ -69,6 +75,7 @@ private:
 
     PresentationModel& model_;
     NavigationStack& navigation_;
+    Translator translator_;
     QWidget* navigationView_;
     NavigationBar* bar_;
     QWidget* screensArea_;

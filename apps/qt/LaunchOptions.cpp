@@ -24,7 +24,13 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
     const QCommandLineOption fullScreen(
         QStringLiteral("fullscreen"),
         QStringLiteral("Fill the screen (the default on the eglfs and linuxfb platforms)."));
-    parser.addOptions({demo, box, fullScreen});
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("The language of this run: original (as built, English and Chinese), en "
+                       "or zh. Without it, the language chosen under Setting > Language "
+                       "(original until one is chosen)."),
+        QStringLiteral("LANGUAGE"));
+    parser.addOptions({demo, box, fullScreen, lang});
 
     LaunchOptionsResult result;
     if (!parser.parse(arguments)) {
@@ -49,6 +55,14 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
     LaunchOptions options;
     options.demo = parser.isSet(demo);
     options.fullScreen = parser.isSet(fullScreen);
+    if (parser.isSet(lang)) {
+        options.language = languageOfCode(parser.value(lang).toStdString());
+        if (!options.language) {
+            result.message =
+                QStringLiteral("--lang: not original, en or zh: ") + parser.value(lang);
+            return result;
+        }
+    }
     if (parser.isSet(box)) {
         if (options.demo) {
             result.message = QStringLiteral("--demo and --box exclude each other");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include "apps/qt/Theme.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Whatever a test leaves in settings goes to a test location, never the user's.
+    QStandardPaths::setTestModeEnabled(true);
     amfield::Theme::install(app);
     return RUN_ALL_TESTS();
 }

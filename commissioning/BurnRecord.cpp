@@ -76,3 +76,12 @@ std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
 }
 
 }  // namespace amfield
+
+namespace amfield {
+
+std::string shownDetailsJson(std::string_view title, std::string_view text) {
+    const nlohmann::json document{{"title", std::string(title)}, {"text", std::string(text)}};
+    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace amfield

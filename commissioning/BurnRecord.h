@@ -32,4 +32,8 @@ std::string burnDetailsJson(const BurnRecordDetails& details);
 // The values sent, read from a burn record's details; nothing when they are not there whole.
 std::optional<BurnValues> sentBurnValues(std::string_view detailsJson);
 
+// The details of an information query or a maintenance action: what the operator was shown,
+// {"title":"..","text":".."}.
+std::string shownDetailsJson(std::string_view title, std::string_view text);
+
 }  // namespace amfield

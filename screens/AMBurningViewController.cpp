@@ -22,8 +22,10 @@ constexpr const char* kCevlanField = "cevlanTextField";
 constexpr const char* kDevNameField = "devNameTextView";
 constexpr const char* kPortNameField = "portNameTextView";
 constexpr const char* kBurnButton = "burningButton";
+constexpr const char* kFillFromPlanButton = "fillFromPlanButton";
 constexpr const char* kStatusLabel = "formStatusLabel";
 constexpr const char* kReadingValues = N_("Reading the AM's current values…");
+constexpr const char* kLinkLostMessage = N_("无法连接烧录器，请检查您的网络设置！");
 
 // The form's fields in the order of BurnField.
 constexpr const char* kFieldIds[] = {kIpField,     kTpid1Field,   kTpid2Field,   kPevlanField,
@@ -51,6 +53,33 @@ bool nameIsEmptyValue(const Bytes& reported) {
 std::uint32_t addressValue(const std::array<std::uint8_t, 4>& ip) {
     return (std::uint32_t{ip[0]} << 24) | (std::uint32_t{ip[1]} << 16) |
            (std::uint32_t{ip[2]} << 8) | std::uint32_t{ip[3]};
+}
+
+// The names of the seven items as the records write them.
+const char* burnItemName(BurnItem item) {
+    switch (item) {
+        case BurnItem::IP:
+            return "ip";
+        case BurnItem::TPID1:
+            return "tpid1";
+        case BurnItem::TPID2:
+            return "tpid2";
+        case BurnItem::Pevlan:
+            return "pevlan";
+        case BurnItem::Cevlan:
+            return "cevlan";
+        case BurnItem::Devicename:
+            return "device_name";
+        case BurnItem::Ifname:
+            return "port_name";
+    }
+    return "";
+}
+
+// What the AM reported for the seven items, as the records write it.
+BurnValues readBackValues(const AMInfo& info) {
+    return BurnValues{addressValue(info.ip), info.tpid1,    info.tpid2,   info.pevlan,
+                      info.cevlan,           info.hostName, info.portName};
 }
 
 }  // namespace
@@ -100,6 +129,9 @@ void AMBurningViewController::viewDidLoad() {
         v.add(area);
     }
     v.add(makeElement(kStatusLabel, ElementKind::Label));
+    rememberAM();
+    if (env_.site.rowFor(amEsn()))
+        v.add(makeElement(kFillFromPlanButton, ElementKind::Button, env_.tr("Fill from plan")));
     v.add(makeElement(kBurnButton, ElementKind::Button, env_.tr("Burn"))).role =
         ElementRole::Primary;
 }
@@ -108,6 +140,7 @@ void AMBurningViewController::viewWillAppear(bool) {
     view().setText("AMTitleLabel", AMTitle);
     updateFonts();
     becomeReplyHandler();
+    rememberAM();
     isBurned = false;
     if (requestAMInfo()) {
         // Burn waits for the AM's current values: a form burned before they arrive would write
@@ -123,13 +156,80 @@ void AMBurningViewController::setFormFilled(bool filled) {
     formFilled_ = filled;
     view().setEnabled(kBurnButton, filled);
     view().setText(kStatusLabel, filled ? std::string() : env_.tr(kReadingValues));
+    if (filled && observer()) {
+        // Told after this step is over, never inside the reply's handling.
+        auto self = weakSelf<AMBurningViewController>();
+        env_.mainQueue().post([self] {
+            auto screen = self.lock();
+            if (auto o = screen ? screen->observer() : nullptr)
+                o->burnScreenReady(*screen);
+        });
+    }
 }
 
-void AMBurningViewController::operationAbandoned() {
+void AMBurningViewController::operationAbandoned(const std::string& reason) {
     // The time limit ran out (or the link went) while the current values were being read: the
     // operator is told, and Burn is taken as typed.
     if (!formFilled_)
         setFormFilled(true);
+    if (burnOpen_)
+        endBurn(outcome::kFailed, reason, reason == env_.tr(kLinkLostMessage));
+}
+
+void AMBurningViewController::amWentOffline() {
+    if (!observer()) {
+        AMServiceScreen::amWentOffline();
+        return;
+    }
+    // Burning a plan: the row fails, and the plan goes on with the next AM.
+    hideProgress();
+    operationAbandoned(offlineMessage());
+}
+
+bool AMBurningViewController::showsOutcomeAlerts() const {
+    return observer_.expired();
+}
+
+bool AMBurningViewController::fillFromPlan() {
+    const PlanRow* row = env_.site.rowFor(amEsn());
+    if (!row)
+        return false;
+    // Put in as the operator's own entries: a later fill from the AM leaves them alone.
+    const std::pair<const char*, const std::string*> fields[] = {
+        {kIpField, &row->texts.ip},
+        {kTpid1Field, &row->texts.tpid1},
+        {kTpid2Field, &row->texts.tpid2},
+        {kPevlanField, &row->texts.pevlan},
+        {kCevlanField, &row->texts.cevlan},
+        {kDevNameField, &row->texts.deviceName},
+        {kPortNameField, &row->texts.portName}};
+    for (const auto& [id, text] : fields)
+        view().setText(id, *text);
+    return true;
+}
+
+BurnValues AMBurningViewController::sentValues() const {
+    return BurnValues{ipAdd, tpid1, tpid2, pevlan, cevlan, devText, portText};
+}
+
+void AMBurningViewController::endBurn(const char* result, const std::string& alert, bool linkLost) {
+    const bool final = std::string_view(result) != outcome::kSucceeded;
+    if (final)
+        details_.verification = std::string_view(result) == outcome::kVerified ? "" : alert;
+    recordOperation(operation::kBurn, burnDetailsJson(details_), result, alert);
+    if (!final)
+        return;
+    burnOpen_ = false;
+    const bool verified = std::string_view(result) == outcome::kVerified;
+    env_.site.burnEnded(amEsn(), verified ? std::optional<BurnValues>(details_.sent) : std::nullopt,
+                        alert);
+    if (auto o = observer())
+        o->burnEnded(*this, verified, alert, linkLost);
+}
+
+void AMBurningViewController::showOutcome(const std::string& title, const std::string& alert) {
+    if (showsOutcomeAlerts())
+        UtilWB::showAlertWithTitle(ui(), title, alert);
 }
 
 bool AMBurningViewController::requestAMInfo() {
@@ -148,6 +248,8 @@ void AMBurningViewController::updateFonts() {
 void AMBurningViewController::buttonPressed(const std::string& id) {
     if (id == kBurnButton)
         burningAM();
+    else if (id == kFillFromPlanButton)
+        fillFromPlan();
 }
 
 // ---- The form ----
@@ -218,7 +320,7 @@ void AMBurningViewController::burningAM() {
     expectedLength = kBurnItemCount;
     currentLength = 0;
 
-    if (formIsEmpty()) {
+    if (formIsEmpty() && showsOutcomeAlerts()) {
         allEmptyConfirmation_ = std::make_shared<AlertView>(
             env_.tr("WARNING"), env_.tr("All burned items are null，continue？"),
             weakSelf<AMBurningViewController>(), env_.tr("NO"),
@@ -260,6 +362,9 @@ void AMBurningViewController::startBurning() {
     hud.setProgress(0);
     burnId_ = env_.burnLedger.burnSent(port(), link().amGeneration(port()), now());
     burnFailed_ = false;
+    burnOpen_ = true;
+    details_ = BurnRecordDetails{sentValues(), {}, std::nullopt, ""};
+    env_.site.burnStarted(amEsn());
     link().write(allSendData, -1, kBodyTag);
     startRequestTimeout();
 }
@@ -277,11 +382,16 @@ void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
         // the burn in progress all the same (a false failure is safe, a false success is not).
         burnFailed_ = true;
         hideProgress();
-        UtilWB::showAlertWithTitle(ui(), failure->title, failure->message);
+        if (burnOpen_) {
+            details_.items.push_back({burnItemName(item), failure->message});
+            endBurn(outcome::kFailed, failure->message);
+        }
+        showOutcome(failure->title, failure->message);
         return;
     }
     if (owner == 0 || owner != burnId_)
         return;  // an earlier burn's success: this burn's request of the item is still owed
+    details_.items.push_back({burnItemName(item), "stored"});
     ++currentLength;
     const bool waitingUnderOverlay = HUD && !HUD->isHidden();
     if (waitingUnderOverlay && expectedLength > 0) {
@@ -296,7 +406,8 @@ void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
 
 void AMBurningViewController::checkBurned() {
     hideProgress();
-    UtilWB::showAlertWithTitle(ui(), env_.tr("OK"), env_.tr("Burn Succeed!"));
+    endBurn(outcome::kSucceeded, env_.tr("Burn Succeed!"));
+    showOutcome(env_.tr("OK"), env_.tr("Burn Succeed!"));
     isBurned = true;
     if (requestAMInfo())
         startRequestTimeout();  // the read-back has no overlay but must still end in an answer
@@ -312,7 +423,10 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
     auto decoded = decodeAMInfoForBurn(body, singleton().isCheckCrc, env_.translator);
     if (!decoded) {
         hideProgress();
-        UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
+        if (isBurned && burnOpen_)
+            endBurn(outcome::kFailed, decoded.failure().message);
+        if (!isBurned || showsOutcomeAlerts())
+            UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
         if (!isBurned)
             setFormFilled(true);  // told; Burn is taken as typed
         return;
@@ -322,9 +436,14 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
         setFormFilled(true);
         return;
     }
-    if (auto message = firstUnverifiedItem(decoded.value())) {
+    const auto message = firstUnverifiedItem(decoded.value());
+    if (burnOpen_) {
+        details_.readBack = readBackValues(decoded.value());
+        endBurn(message ? outcome::kFailed : outcome::kVerified, message.value_or(""));
+    }
+    if (message) {
         hideProgress();
-        showError(*message);
+        showOutcome(env_.tr("错误"), *message);
     }
 }
 

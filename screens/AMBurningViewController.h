@@ -11,10 +11,27 @@
 #include <string>
 
 #include "commissioning/BurnFormCheck.h"
+#include "commissioning/BurnRecord.h"
 #include "protocol/ReplyDecoders.h"
 #include "screens/AMServiceScreen.h"
 
 namespace amfield {
+
+class AMBurningViewController;
+
+// Drives a burn screen without an operator at the form (burning a site plan): told when the form
+// holds the AM's values, and when the burn is over. While one is set, the screen raises none of
+// its outcome alerts (the observer shows the outcome), skips the all-empty confirmation (the plan
+// is the confirmation) and, when its AM goes offline, leaves the leaving to the observer.
+class BurnObserver {
+public:
+    virtual ~BurnObserver() = default;
+    virtual void burnScreenReady(AMBurningViewController& screen) = 0;
+    // `verified`: the seven items were stored and read back as sent. Otherwise `alert` says why
+    // not; `linkLost` when the link to the box went.
+    virtual void burnEnded(AMBurningViewController& screen, bool verified, const std::string& alert,
+                           bool linkLost) = 0;
+};
 
 class AMBurningViewController : public AMServiceScreen {
 public:
@@ -60,10 +77,19 @@ public:
     // Burn is taken once the form has been filled with the AM's current values, or once reading
     // them failed or ran out of time (the operator is told).
     bool formFilled() const { return formFilled_; }
+    // Puts the values of the site plan's row for this AM into the form ("Fill from plan"); the
+    // operator may still change them. False when the plan has no row for the AM.
+    bool fillFromPlan();
+    void setObserver(std::weak_ptr<BurnObserver> observer) { observer_ = std::move(observer); }
+    // A burn (or its read-back) is under way.
+    bool burning() const { return burnOpen_; }
+    // The ESN of the AM this screen burns, as it was when the screen was last in front.
+    const std::string& planEsn() const { return amEsn(); }
 
 protected:
     void alertAnswered(AlertView& alert, int index) override;
-    void operationAbandoned() override;
+    void operationAbandoned(const std::string& reason) override;
+    void amWentOffline() override;
 
 private:
     // Writes the AM-information request; false, after its alert, when the AM number is not 1..3
@@ -84,6 +110,14 @@ private:
     BurnFormTexts formTexts() const;
     void setFormFilled(bool filled);
     double now() const;
+    BurnValues sentValues() const;
+    // Records the burn's outcome and tells the plan's rows and an observer. `succeeded` (seven
+    // stored, the read-back still to come) is recorded but does not end the burn.
+    void endBurn(const char* outcome, const std::string& alert, bool linkLost = false);
+    // Shows an outcome alert, unless an observer drives the screen (it shows the outcome).
+    void showOutcome(const std::string& title, const std::string& alert);
+    bool showsOutcomeAlerts() const override;
+    std::shared_ptr<BurnObserver> observer() const { return observer_.lock(); }
 
     std::shared_ptr<AlertView> allEmptyConfirmation_;
     bool formFilled_ = false;
@@ -91,6 +125,10 @@ private:
     // has come for it: then it never counts as succeeded.
     std::uint64_t burnId_ = 0;
     bool burnFailed_ = false;
+    // A burn (or its read-back) is under way: its outcome is still to be recorded.
+    bool burnOpen_ = false;
+    BurnRecordDetails details_;
+    std::weak_ptr<BurnObserver> observer_;
     // What the screen itself last put into each field: a field whose text differs has been
     // edited by the operator, and the fill on appearing leaves it alone.
     std::map<std::string, std::string> lastFilled_;

@@ -1,5 +1,6 @@
 #include "screens/AMOtherFunctionViewController.h"
 
+#include "commissioning/BurnRecord.h"
 #include "protocol/MessageFormat.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMCheckNodeViewController.h"
@@ -57,6 +58,14 @@ void AMOtherFunctionViewController::viewWillAppear(bool) {
     view().setText("AMTitleLabel", AMTitle);
     updateFonts();
     becomeReplyHandler();
+    rememberAM();
+}
+
+void AMOtherFunctionViewController::operationAbandoned(const std::string& reason) {
+    checkNodeInProgress_ = false;
+    if (awaited_ && !reason.empty())
+        recordOperation(awaited_, shownDetailsJson("", ""), outcome::kFailed, reason);
+    awaited_ = nullptr;
 }
 
 void AMOtherFunctionViewController::updateFonts() {
@@ -99,7 +108,7 @@ std::optional<int> AMOtherFunctionViewController::channelTypeForRequest() {
 }
 
 void AMOtherFunctionViewController::sendRequest(
-    const std::string& progressText,
+    const char* operation, const std::string& progressText,
     const std::function<std::optional<Bytes>(int channelType)>& build) {
     becomeReplyHandler();
     showProgress(progressText, Cover::Screen);
@@ -107,29 +116,35 @@ void AMOtherFunctionViewController::sendRequest(
     if (!channelType)
         return;
     link().write(build(*channelType), -1, kBodyTag);
+    awaited_ = operation;
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::readAMInfo() {
-    sendRequest(env_.tr("Getting basic info, waiting..."), [this](int channelType) {
+    sendRequest(operation::kAmInfo, env_.tr("Getting basic info, waiting..."), [this](int channelType) {
         return link().format().encodeAMInfoPacket(port(), channelType);
     });
 }
 
 void AMOtherFunctionViewController::showMacAddress() {
+    // Nothing is asked of the AM, so nothing is recorded.
     const MacBytes* mac = globalVariable().mac(port());
-    launchDialog(env_.tr("MAC Address"), macAddressLine(mac ? *mac : MacBytes{}, env_.translator));
+    alertView = std::make_shared<ResultDialogView>(
+        env_.tr("MAC Address"), macAddressLine(mac ? *mac : MacBytes{}, env_.translator),
+        ui().okButtonTitle());
+    ui().showResultDialog(alertView);
 }
 
 void AMOtherFunctionViewController::getElabel() {
-    sendRequest(env_.tr("Getting electronic label..."), [this](int channelType) {
-        return link().format().encodeGetElabelPacket(port(), channelType);
-    });
+    sendRequest(operation::kElectronicLabel, env_.tr("Getting electronic label..."),
+                [this](int channelType) {
+                    return link().format().encodeGetElabelPacket(port(), channelType);
+                });
 }
 
 void AMOtherFunctionViewController::sfpManufacture() {
     // The optical-module query is a bare box frame: no channel type.
-    sendRequest(env_.tr("Getting Optical Module Info, waiting..."),
+    sendRequest(operation::kOpticalModule, env_.tr("Getting Optical Module Info, waiting..."),
                 [this](int) { return MessageFormat::encodeLightVersionPacket(port()); });
 }
 
@@ -139,6 +154,7 @@ void AMOtherFunctionViewController::getCheckNode() {
     checkResult.clear();
     CHECKNODENUM = 0;
     checkNodeInProgress_ = true;
+    awaited_ = operation::kSelfCheck;
     writeCheckNodeQuery();
 }
 
@@ -147,6 +163,7 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
     const auto channelType = channelTypeForRequest();
     if (!channelType) {
         checkNodeInProgress_ = false;
+        awaited_ = nullptr;
         return;
     }
     if (HUD)
@@ -157,7 +174,8 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
 }
 
 void AMOtherFunctionViewController::setDefaultEncriptkey() {
-    sendRequest(env_.tr("Setting default key, waiting..."), [this](int channelType) {
+    sendRequest(operation::kDefaultKey, env_.tr("Setting default key, waiting..."),
+                [this](int channelType) {
         return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
     });
 }
@@ -175,9 +193,10 @@ void AMOtherFunctionViewController::alertAnswered(AlertView& alert, int index) {
         return;
     restoreFactoryConfirmation_.reset();
     if (index == 1) {
-        sendRequest(env_.tr("Restoring factory, waiting..."), [this](int channelType) {
-            return link().format().encodeClearCfgPacket(port(), channelType);
-        });
+        sendRequest(operation::kRestoreFactory, env_.tr("Restoring factory, waiting..."),
+                    [this](int channelType) {
+                        return link().format().encodeClearCfgPacket(port(), channelType);
+                    });
     }
 }
 
@@ -204,34 +223,45 @@ void AMOtherFunctionViewController::handleReply(const Reply& reply) {
             handleResponseBodyGetCheckNode(reply.body, reply.checked);
             break;
         case code::kSetDefaultKeyReply:
-            handleMaintenanceResult(
-                decodeSetDefaultKeyResult(reply.body, reply.checked, env_.translator));
+            handleMaintenanceResult(operation::kDefaultKey,
+                                    decodeSetDefaultKeyResult(reply.body, reply.checked,
+                                                              env_.translator));
             break;
         case code::kClearCfgReply:
-            handleMaintenanceResult(
-                decodeClearCfgResult(reply.body, reply.checked, env_.translator));
+            handleMaintenanceResult(operation::kRestoreFactory,
+                                    decodeClearCfgResult(reply.body, reply.checked,
+                                                         env_.translator));
             break;
         default:
             break;
     }
 }
 
-void AMOtherFunctionViewController::launchDialog(const std::string& title,
+void AMOtherFunctionViewController::launchDialog(const char* operation, const std::string& title,
                                                  const std::string& message) {
+    recordOperation(operation, shownDetailsJson(title, message), outcome::kShown, "");
+    awaited_ = nullptr;
     alertView = std::make_shared<ResultDialogView>(title, message, ui().okButtonTitle());
     ui().showResultDialog(alertView);
+}
+
+void AMOtherFunctionViewController::showFailure(const char* operation, const Failure& failure) {
+    recordOperation(operation, shownDetailsJson(failure.title, failure.message), outcome::kFailed,
+                    failure.message);
+    awaited_ = nullptr;
+    UtilWB::showAlertWithTitle(ui(), failure.title, failure.message);
 }
 
 void AMOtherFunctionViewController::handleResponseBodyAMInfo(ByteView body, bool isCheckCrc) {
     hideProgress();
     auto decoded = decodeAMInfo(body, isCheckCrc, env_.translator);
     if (!decoded) {
-        UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
+        showFailure(operation::kAmInfo, decoded.failure());
         return;
     }
     resultAMInfo = decoded->resultAMInfo;
     const MacBytes* mac = globalVariable().mac(port());
-    launchDialog(env_.tr("Basic Info"),
+    launchDialog(operation::kAmInfo, env_.tr("Basic Info"),
                  amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}, env_.translator));
 }
 
@@ -240,18 +270,19 @@ void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView bod
     hideProgress();
     auto decoded = decodeElabel(body, isCheckCrc, env_.translator);
     if (!decoded) {
-        UtilWB::showAlertWithTitle(ui(), decoded.failure().title, decoded.failure().message);
+        showFailure(operation::kElectronicLabel, decoded.failure());
         return;
     }
     if (decoded->record)
         singleton().elabel = *decoded->record;
     // Another status shows the label stored last.
-    launchDialog(env_.tr("Electronic Label"), elabelText(singleton().elabel, env_.translator));
+    launchDialog(operation::kElectronicLabel, env_.tr("Electronic Label"),
+                 elabelText(singleton().elabel, env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyLightVersion(ByteView record) {
     hideProgress();
-    launchDialog(env_.tr("Optical Module Info"),
+    launchDialog(operation::kOpticalModule, env_.tr("Optical Module Info"),
                  lightVersionText(record.first(std::min(record.size(), kOpticalRecordSize)),
                                   env_.translator));
 }
@@ -263,7 +294,7 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
     if (!page) {
         checkNodeInProgress_ = false;
         hideProgress();
-        UtilWB::showAlertWithTitle(ui(), page.failure().title, page.failure().message);
+        showFailure(operation::kSelfCheck, page.failure());
         return;
     }
     checkResult += page->text;
@@ -274,6 +305,11 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             screen->AMNumber = AMNumber;
             screen->checkResult = checkResult;
             hideProgress();
+            recordOperation(
+                operation::kSelfCheck,
+                shownDetailsJson(env_.tr("AM%1 Check Result", AMNumber), checkResult),
+                outcome::kShown, "");
+            awaited_ = nullptr;
             ui().navigation().pushViewController(screen, true);
             break;
         }
@@ -285,18 +321,24 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             // Neither last nor more to come: nothing would ever lift the overlay.
             checkNodeInProgress_ = false;
             hideProgress();
-            showError(env_.tr(kCheckNodeTagMessage));
+            showFailure(operation::kSelfCheck,
+                        Failure{env_.tr("错误"), env_.tr(kCheckNodeTagMessage)});
             break;
     }
 }
 
-void AMOtherFunctionViewController::handleMaintenanceResult(const MaintenanceOutcome& outcome) {
+void AMOtherFunctionViewController::handleMaintenanceResult(const char* operation,
+                                                            const MaintenanceOutcome& result) {
     hideProgress();
-    if (outcome.succeeded) {
+    if (result.succeeded) {
         if (bool* ge = singleton().isGE(port()))
             *ge = false;
     }
-    UtilWB::showAlertWithTitle(ui(), outcome.alert.title, outcome.alert.message);
+    recordOperation(operation, shownDetailsJson(result.alert.title, result.alert.message),
+                    result.succeeded ? outcome::kSucceeded : outcome::kFailed,
+                    result.alert.message);
+    awaited_ = nullptr;
+    UtilWB::showAlertWithTitle(ui(), result.alert.title, result.alert.message);
 }
 
 }  // namespace amfield

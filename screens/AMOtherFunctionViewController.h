@@ -53,24 +53,29 @@ public:
     std::uint32_t CHECKNODENUM = 0;
 
 protected:
-    void operationAbandoned() override { checkNodeInProgress_ = false; }
+    void operationAbandoned(const std::string& reason) override;
     void alertAnswered(AlertView& alert, int index) override;
 
 private:
     // Steps 1 to 5 of every request: reply handler, overlay, channel flag, online check, write.
-    void sendRequest(const std::string& progressText,
+    void sendRequest(const char* operation, const std::string& progressText,
                      const std::function<std::optional<Bytes>(int channelType)>& build);
     // The AM's channel type, or nothing after the refusal alert (bad number, AM offline).
     std::optional<int> channelTypeForRequest();
-    void launchDialog(const std::string& title, const std::string& message);
+    // Records what the AM answered, then shows it in a result dialog.
+    void launchDialog(const char* operation, const std::string& title, const std::string& message);
+    // Records a failed operation, then shows its alert.
+    void showFailure(const char* operation, const Failure& failure);
     void writeCheckNodeQuery();
     // The default-key and restore-factory results: the overlay goes, the outcome is shown, and a
     // success takes the AM off its GE link until its next keepalive.
-    void handleMaintenanceResult(const MaintenanceOutcome& outcome);
+    void handleMaintenanceResult(const char* operation, const MaintenanceOutcome& outcome);
 
     std::shared_ptr<AlertView> restoreFactoryConfirmation_;
     // A self-check read-out is waiting for its next page; pages outside one are dropped.
     bool checkNodeInProgress_ = false;
+    // The operation whose reply is awaited, for its record if it never comes; or null.
+    const char* awaited_ = nullptr;
 };
 
 }  // namespace amfield

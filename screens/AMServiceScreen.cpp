@@ -4,6 +4,12 @@
 
 namespace amfield {
 
+namespace {
+constexpr const char* kErrorTitle = N_("错误");
+constexpr const char* kLinkLostMessage = N_("无法连接烧录器，请检查您的网络设置！");
+constexpr const char* kRecordsTitle = N_("Records");
+}  // namespace
+
 void AMServiceScreen::doSetting() {
     ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
 }
@@ -34,7 +40,7 @@ void AMServiceScreen::hideProgress() {
 }
 
 void AMServiceScreen::showError(const std::string& message) {
-    UtilWB::showAlertWithTitle(ui(), env_.tr("错误"), message);
+    UtilWB::showAlertWithTitle(ui(), env_.tr(kErrorTitle), message);
 }
 
 void AMServiceScreen::startRequestTimeout() {
@@ -46,10 +52,11 @@ void AMServiceScreen::startRequestTimeout() {
 }
 
 void AMServiceScreen::requestTimedOut() {
-    operationAbandoned();
+    operationAbandoned(env_.tr(kRequestTimeoutMessage));
     hideProgress();
-    UtilWB::showAlertWithTitle(ui(), env_.tr(kRequestTimeoutTitle),
-                               env_.tr(kRequestTimeoutMessage));
+    if (showsOutcomeAlerts())
+        UtilWB::showAlertWithTitle(ui(), env_.tr(kRequestTimeoutTitle),
+                                   env_.tr(kRequestTimeoutMessage));
 }
 
 void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
@@ -58,11 +65,11 @@ void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
 }
 
 void AMServiceScreen::handleBoxConnectFailure() {
-    operationAbandoned();
+    operationAbandoned(env_.tr(kLinkLostMessage));
     hideProgress();
     boxConnectFailureAlert_ = std::make_shared<AlertView>(
-        env_.tr("错误"), env_.tr("无法连接烧录器，请检查您的网络设置！"),
-        weakSelf<AMServiceScreen>(), env_.tr("重新连接烧录器"));
+        env_.tr(kErrorTitle), env_.tr(kLinkLostMessage), weakSelf<AMServiceScreen>(),
+        env_.tr("重新连接烧录器"));
     ui().showAlert(boxConnectFailureAlert_);
     isUIAlertViewBoxConnectFailure = true;
 }
@@ -83,15 +90,48 @@ void AMServiceScreen::alertViewClickedButtonAtIndex(AlertView& alert, int index)
 void AMServiceScreen::retrieveAMStateInfo() {
     const std::uint8_t* state = singleton().AM(port());
     if (state && *state == kPortOffline)
-        returnToRoot();
+        amWentOffline();
     view().setNeedsDisplay();
+}
+
+void AMServiceScreen::amWentOffline() {
+    operationAbandoned(offlineMessage());
+    returnToRoot();
 }
 
 void AMServiceScreen::returnToRoot() {
     // An overlay over the whole navigation view must not outlive this screen.
-    operationAbandoned();
     hideProgress();
     ui().navigation().popToRootViewControllerAnimated(true);
+}
+
+void AMServiceScreen::rememberAM() {
+    if (port() == 0 || !singleton().isOnline(port()) || !*singleton().isAMEsn(port()))
+        return;
+    amEsn_ = text::field(*globalVariable().esn(port()));
+    amMac_ = text::mac(*globalVariable().mac(port()));
+}
+
+void AMServiceScreen::recordOperation(const char* operation, std::string details,
+                                      const char* outcome, const std::string& alert) {
+    RecordEntry entry;
+    entry.box = singleton().socketHost.value_or("") + ":" + std::to_string(singleton().socketPort);
+    entry.port = port();
+    entry.esn = amEsn_;
+    entry.mac = amMac_;
+    entry.operation = operation;
+    entry.details = std::move(details);
+    entry.outcome = outcome;
+    entry.alert = alert;
+    if (auto problem = env_.site.record(entry)) {
+        // Raised after the outcome, which the caller shows next in this same task.
+        UserInterface* ui = env_.ui;
+        env_.mainQueue().post(
+            [ui, title = env_.tr(kRecordsTitle),
+             message = env_.tr("The record could not be written: %1", *problem)] {
+                ui->showAlertWithTitle(title, message);
+            });
+    }
 }
 
 }  // namespace amfield

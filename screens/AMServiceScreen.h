@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "commissioning/Record.h"
 #include "screens/DelegateScreen.h"
 #include "screens/RequestTimeout.h"
 #include "ui/Overlays.h"
@@ -62,17 +63,33 @@ protected:
     void cancelRequestTimeout() { requestTimeout_.cancel(); }
     void showError(const std::string& message);
 
-    // The operation in progress ends without its reply (time limit, link loss, leaving).
-    virtual void operationAbandoned() {}
+    // The operation in progress ends without its reply: the time limit ran out or the link went
+    // (`reason` is the alert about to be shown), or the screen is left (the AM went offline).
+    virtual void operationAbandoned(const std::string& reason) {}
     // An alert of the screen's own was answered (not the link-failure alert).
     virtual void alertAnswered(AlertView& alert, int index) {}
+    // The AM went offline: the screen leaves for the AM state screen.
+    virtual void amWentOffline();
+    // The time-limit alert is shown (false while something other than the operator drives the
+    // screen and shows the outcome itself).
+    virtual bool showsOutcomeAlerts() const { return true; }
+    void returnToRoot();
+
+    // Notes the AM's ESN and MAC while it is online, for the records of what is done to it.
+    void rememberAM();
+    const std::string& amEsn() const { return amEsn_; }
+    // Appends a record of an operation on this AM before its outcome is shown; when it cannot be
+    // written, the operator is told right after the outcome.
+    void recordOperation(const char* operation, std::string details, const char* outcome,
+                         const std::string& alert);
 
 private:
     void requestTimedOut();
-    void returnToRoot();
 
     RequestTimeout requestTimeout_;
     std::shared_ptr<AlertView> boxConnectFailureAlert_;
+    std::string amEsn_;
+    std::string amMac_;
 };
 
 }  // namespace amfield

@@ -1,7 +1,9 @@
 #include "screens/AMStateInfoViewController.h"
 
 #include "screens/AMOtherFunctionViewController.h"
+#include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
+#include "screens/SitePlanViewController.h"
 
 namespace amfield {
 
@@ -62,6 +64,7 @@ void AMStateInfoViewController::viewDidLoad() {
         button.caption = portCaption(port);
         v.add(button);
     }
+    v.add(makeElement(kBurnByFileButton, ElementKind::Button, "Burn by File"));
 }
 
 void AMStateInfoViewController::viewWillAppear(bool) {
@@ -78,13 +81,45 @@ void AMStateInfoViewController::viewWillAppear(bool) {
 }
 
 void AMStateInfoViewController::updateFonts() {
-    view().setBodyFont({buttonId(1), buttonId(2), buttonId(3)});
+    view().setBodyFont({buttonId(1), buttonId(2), buttonId(3), kBurnByFileButton});
 }
 
 void AMStateInfoViewController::buttonPressed(const std::string& id) {
+    if (id == kBurnByFileButton) {
+        burningbyFile();
+        return;
+    }
     for (int port = 1; port <= 3; ++port) {
         if (id == buttonId(port))
             queryAM(port);
+    }
+}
+
+void AMStateInfoViewController::burningbyFile() {
+    if (!env_.site.plan()) {
+        if (!env_.choosePlanFile) {
+            UtilWB::showAlertWithTitle(ui(), "Site Plan",
+                                       "No site plan is loaded: start with --plan FILE.");
+            return;
+        }
+        auto path = env_.choosePlanFile();
+        if (!path || !loadPlanFile(env_, *path))
+            return;
+    }
+    ui().navigation().pushViewController(SitePlanViewController::create(env_), true);
+}
+
+void AMStateInfoViewController::showPlanMarks() {
+    for (int port = 1; port <= 3; ++port) {
+        std::string mark;
+        if (singleton().isOnline(port) && *singleton().isAMEsn(port)) {
+            if (const PlanRow* row = env_.site.rowFor(text::field(*globalVariable().esn(port)))) {
+                mark =
+                    "Plan: " + (row->texts.deviceName.empty() ? "line " + std::to_string(row->line)
+                                                              : row->texts.deviceName);
+            }
+        }
+        view().setDetail(buttonId(port), mark);
     }
 }
 
@@ -117,6 +152,7 @@ void AMStateInfoViewController::showCaptions() {
 void AMStateInfoViewController::retrieveAMStateInfo() {
     reported_ = true;
     showCaptions();
+    showPlanMarks();
     Singleton& s = singleton();
     GlobalVariable& g = globalVariable();
     ScreenModel& v = view();

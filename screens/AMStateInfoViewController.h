@@ -47,12 +47,23 @@ public:
     std::string AM1Title, AM2Title, AM3Title;
 
     static std::string buttonId(int port) { return "am" + std::to_string(port) + "Button"; }
+    static constexpr const char* kBurnByFileButton = "burningbyFileUIButton";
+    // The title last shown for the port's AM ("PORTn ESN: ...").
+    std::string titleOfPort(int port) {
+        const std::string* t = title(port);
+        return t ? *t : std::string();
+    }
+    // Burn by file: the site plan's screen (a front end that can, lets the operator pick a plan
+    // file first when none is loaded).
+    void burningbyFile();
     // The state line of a port's card, from what this screen knows: "SEARCHING…" until the
     // first report of the connection, then "NO AM", "READING ESN…" or "AM ONLINE".
     std::string portCaption(int port);
 
 private:
     void showCaptions();
+    // The port cards' mark for an AM whose ESN is in the site plan.
+    void showPlanMarks();
     void startUpConnection();
     void queryAM(int port);
     std::string* title(int port);

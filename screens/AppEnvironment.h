@@ -17,6 +17,7 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "screens/BurnLedger.h"
+#include "screens/SiteSession.h"
 #include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
@@ -41,6 +42,9 @@ struct AppEnvironment {
     double requestTimeoutSeconds = 10.0;
     std::string shortVersion;  // e.g. "1.0.0"
     std::string buildNumber;   // e.g. "1"
+    // A front end that can let the operator pick a site plan file sets this: the path, or
+    // nothing when the operator cancelled.
+    std::function<std::optional<std::string>()> choosePlanFile;
 
     // The operator's language for this run, set before launch: every text of the screens passes
     // through tr(). The link reports its failures in it too.
@@ -65,6 +69,8 @@ struct AppEnvironment {
     Singleton singleton;
     // Which burn each burn result belongs to, across the burn screens of the run.
     BurnLedger burnLedger;
+    // The site plan, the records, and what this run did to the plan's rows.
+    SiteSession site;
     // Declared last: it goes first, closing the transport while the state it uses still exists.
     BoxLink boxLink{link, singleton, globalVariable};
 };

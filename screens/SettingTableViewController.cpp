@@ -3,6 +3,7 @@
 #include "screens/AbhoutViewController.h"
 #include "screens/HelpViewController.h"
 #include "screens/LanguageViewController.h"
+#include "screens/RecordsViewController.h"
 #include "screens/ScreenElements.h"
 
 namespace amfield {
@@ -20,12 +21,13 @@ void SettingTableViewController::viewDidLoad() {
     v.setTitle(env_.tr("Setting"));
     v.add(makeElement(kHelpRowId, ElementKind::Row, env_.tr("Help")));
     v.add(makeElement(kAboutRowId, ElementKind::Row, env_.tr("About")));
+    v.add(makeElement(kRecordsRowId, ElementKind::Row, env_.tr("Records")));
     if (env_.languageSetting)
         v.add(makeElement(kLanguageRowId, ElementKind::Row, env_.tr("Language")));
 }
 
 int SettingTableViewController::numberOfRowsInSection(int) const {
-    return env_.languageSetting ? 3 : 2;
+    return env_.languageSetting ? 4 : 3;
 }
 
 void SettingTableViewController::rowSelected(int row) {
@@ -34,7 +36,9 @@ void SettingTableViewController::rowSelected(int row) {
         navigation.pushViewController(HelpViewController::create(env_), true);
     } else if (row == 1) {
         navigation.pushViewController(AbhoutViewController::create(env_), true);
-    } else if (row == 2 && env_.languageSetting) {
+    } else if (row == 2) {
+        navigation.pushViewController(RecordsViewController::create(env_), true);
+    } else if (row == 3 && env_.languageSetting) {
         navigation.pushViewController(LanguageViewController::create(env_), true);
     }
 }
@@ -44,8 +48,10 @@ void SettingTableViewController::buttonPressed(const std::string& id) {
         rowSelected(0);
     } else if (id == kAboutRowId) {
         rowSelected(1);
-    } else if (id == kLanguageRowId) {
+    } else if (id == kRecordsRowId) {
         rowSelected(2);
+    } else if (id == kLanguageRowId) {
+        rowSelected(3);
     }
 }
 

@@ -39,11 +39,12 @@ pids+=("$BOXSIM_PID")
 
 mkfifo "$work/cli.in"
 exec 8<>"$work/cli.in"
-"$cli" --box "127.0.0.1:$BOXSIM_PORT" <"$work/cli.in" >"$work/cli.out" 2>&1 &
+# Each handset records into its own data folder (recording on, as a technician runs it).
+XDG_DATA_HOME="$work/cli-data" "$cli" --box "127.0.0.1:$BOXSIM_PORT" <"$work/cli.in" >"$work/cli.out" 2>&1 &
 cli_pid=$!
 pids+=("$cli_pid")
-QT_QPA_PLATFORM=offscreen "$gui" --box "127.0.0.1:$BOXSIM_PORT" -platform offscreen \
-    </dev/null >"$work/gui.out" 2>&1 &
+XDG_DATA_HOME="$work/gui-data" QT_QPA_PLATFORM=offscreen "$gui" --box "127.0.0.1:$BOXSIM_PORT" \
+    -platform offscreen </dev/null >"$work/gui.out" 2>&1 &
 gui_pid=$!
 pids+=("$gui_pid")
 
@@ -56,16 +57,18 @@ for _ in $(seq 60); do
 done
 [ "$settled" = 1 ] || { echo "keepalives did not start for both handsets" >&2; boxsim_command status >&2; exit 1; }
 
-declare -A stat0 sched0
+declare -A stat0 sched0 ctx0
 for pid in "$BOXSIM_PID" "$cli_pid" "$gui_pid"; do
     stat0[$pid]=$(cpu_ms_stat "$pid")
     sched0[$pid]=$(cpu_us_sched "$pid")
+    ctx0[$pid]=$(ctx_switches "$pid")
 done
 sleep "$seconds"
-declare -A stat1 sched1 hwm
+declare -A stat1 sched1 hwm ctx1
 for pid in "$BOXSIM_PID" "$cli_pid" "$gui_pid"; do
     stat1[$pid]=$(cpu_ms_stat "$pid")
     sched1[$pid]=$(cpu_us_sched "$pid")
+    ctx1[$pid]=$(ctx_switches "$pid")
     hwm[$pid]=$(peak_rss_kb "$pid")
 done
 status=$(boxsim_command status)
@@ -89,6 +92,26 @@ echo "|---|---|---|---|---|---|---|---|---|"
 row "amfield-cli --box" "$cli_pid" "< 60 ms/min (0.1 %)" "< 10"
 row "amfield --box -platform offscreen" "$gui_pid" "< 60 ms/min (0.1 %)" "< 80"
 row "amfield-boxsim (serving both)" "$BOXSIM_PID" "-" "-"
+echo
+# The protocol's own minimum for one handset: a poll every 2 s and the answer to each AM's KR
+# every 3 s (three AMs): 90 events a minute.
+events=$(awk -v s="$seconds" 'BEGIN { printf "%d", s / 2 + 3 * s / 3 }')
+wakeups() {  # name pid
+    local name=$1 pid=$2 v n
+    read -r v n <<<"$(ctx_switch_delta "${ctx0[$pid]}" "${ctx1[$pid]}")"
+    echo "| $name | $seconds | $events | $v | $n | $(awk -v v="$v" -v s="$seconds" 'BEGIN { printf "%.0f", v * 60 / s }') | $(awk -v v="$v" -v e="$events" 'BEGIN { printf "%.2f", v / e }') | ≤ 2 |"
+}
+echo "Wake-ups in the same window: context switches of all the process's threads (voluntary: a"
+echo "thread went to sleep and was woken; involuntary: it was preempted), beside the protocol's own"
+echo "events for one handset (a poll every 2 s, a KR answer every 3 s for each of three AMs). A"
+echo "thread that ends within the window is left out."
+echo
+echo "| process | window s | protocol events | voluntary switches | involuntary | wake-ups per minute | wake-ups per protocol event | goal |"
+echo "|---|---|---|---|---|---|---|---|"
+wakeups "amfield-cli --box" "$cli_pid"
+wakeups "amfield --box -platform offscreen" "$gui_pid"
+echo
+echo "Records: amfield-cli \`$(grep -m1 '^records:' "$work/cli.out" | sed "s#$work/##")\`."
 echo
 echo "Protocol violations printed by the boxsim: $(boxsim_violations)"
 echo

@@ -21,6 +21,27 @@ cpu_us_sched() {
     echo $((total / 1000))
 }
 
+# Context switches of each live thread of process $1, one line per thread: "TID VOLUNTARY
+# NONVOLUNTARY". A voluntary switch is the thread going to sleep, so each one stands for a
+# wake-up. Compare two samples with ctx_switch_delta (threads come and go).
+ctx_switches() {
+    local f tid
+    for f in /proc/"$1"/task/*/status; do
+        tid=${f%/status}
+        tid=${tid##*/}
+        awk -v tid="$tid" '/^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
+             END { if (v != "") print tid, v, n }' "$f" 2>/dev/null
+    done
+}
+
+# "VOLUNTARY NONVOLUNTARY" switches between two ctx_switches samples ($1 before, $2 after): each
+# thread alive at the end counts from its first sample, or from zero when it started since. A
+# thread that ended within the window is not counted.
+ctx_switch_delta() {
+    awk 'NR == FNR { v0[$1] = $2; n0[$1] = $3; next } { v += $2 - v0[$1]; n += $3 - n0[$1] }
+         END { print v + 0, n + 0 }' <(echo "$1") <(echo "$2")
+}
+
 # Peak and current resident memory of process $1 in kB (VmHWM, VmRSS).
 peak_rss_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }

@@ -271,6 +271,7 @@ private:
     std::optional<AsyncWriteRequest> currentWrite_;
     asio::steady_timer writeTimer_;
     std::uint64_t writeTimerGeneration_ = 0;
+    bool writeTimerStarted_ = false;  // for currentWrite_
     AsyncTcpClientPreBuffer preBuffer_;
 };
 
@@ -506,8 +507,7 @@ void AsyncTcpClient::Core::serveWrites() {
                 return;
             currentWrite_.emplace(std::move(writeQueue_.front()));
             writeQueue_.pop_front();
-            startRequestTimer(writeTimer_, writeTimerGeneration_, currentWrite_->timeout,
-                              &Core::writeTimedOut);
+            writeTimerStarted_ = false;
         }
         AsyncWriteRequest& write = *currentWrite_;
         while (!write.complete()) {
@@ -516,6 +516,13 @@ void AsyncTcpClient::Core::serveWrites() {
             if (sent >= 0) {
                 write.bytesDone += static_cast<std::size_t>(sent);
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // The time limit runs only for a write that has to wait: a write that the socket
+                // takes at once never arms (and wakes) the worker's timer.
+                if (!writeTimerStarted_) {
+                    writeTimerStarted_ = true;
+                    startRequestTimer(writeTimer_, writeTimerGeneration_, write.timeout,
+                                      &Core::writeTimedOut);
+                }
                 armWriteWatch();
                 return;
             } else if (errno != EINTR) {
@@ -523,7 +530,8 @@ void AsyncTcpClient::Core::serveWrites() {
                 return;
             }
         }
-        cancelRequestTimer(writeTimer_, writeTimerGeneration_);
+        if (writeTimerStarted_)
+            cancelRequestTimer(writeTimer_, writeTimerGeneration_);
         postCallback([tag = write.tag](AsyncTcpClientDelegate& delegate, AsyncTcpClient* client) {
             delegate.socketDidWriteDataWithTag(client, tag);
         });
@@ -553,7 +561,8 @@ void AsyncTcpClient::Core::closeWithError(std::optional<TcpError> error, bool ow
         currentRead_.reset();
     }
     if (currentWrite_) {
-        cancelRequestTimer(writeTimer_, writeTimerGeneration_);
+        if (writeTimerStarted_)
+            cancelRequestTimer(writeTimer_, writeTimerGeneration_);
         currentWrite_.reset();
     }
     readQueue_.clear();

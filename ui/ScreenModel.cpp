@@ -8,6 +8,11 @@ Element& ScreenModel::add(Element element) {
     return elements_.back();
 }
 
+void ScreenModel::removeElements(const std::string& prefix) {
+    std::erase_if(elements_, [&](const Element& e) { return e.id.rfind(prefix, 0) == 0; });
+    changed({});
+}
+
 Element* ScreenModel::find(const std::string& id) {
     for (auto& e : elements_) {
         if (e.id == id)
@@ -46,6 +51,20 @@ void ScreenModel::setEnabled(const std::string& id, bool enabled) {
 void ScreenModel::setCaption(const std::string& id, const std::string& caption) {
     if (Element* e = find(id); e && e->caption != caption) {
         e->caption = caption;
+        changed(id);
+    }
+}
+
+void ScreenModel::setDetail(const std::string& id, const std::string& detail) {
+    if (Element* e = find(id); e && e->detail != detail) {
+        e->detail = detail;
+        changed(id);
+    }
+}
+
+void ScreenModel::setValue(const std::string& id, double value) {
+    if (Element* e = find(id); e && e->value != value) {
+        e->value = value;
         changed(id);
     }
 }

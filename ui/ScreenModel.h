@@ -17,7 +17,8 @@ enum class ElementKind {
     TextArea,   // multi-line, editable
     TextView,   // multi-line, read-only, scrolling
     Image,
-    Row,  // a table row with a disclosure indicator
+    Row,          // a table row with a disclosure indicator
+    ProgressBar,  // a bar filled to `value` (0..1), with `text` beside it
 };
 
 enum class InputHint { Default, NumbersAndPunctuation };
@@ -47,6 +48,8 @@ struct Element {
     std::string alias;    // a short name an operator may type for a field ("ip", "devname")
     std::string badge;    // a port card's port number
     std::string caption;  // a port card's state line ("AM ONLINE", "searching…")
+    std::string detail;   // a port card's further line (the site plan's entry for the AM)
+    double value = 0;     // a progress bar's fill, 0..1
 };
 
 class ScreenModel {
@@ -59,6 +62,8 @@ public:
     std::string hint;
 
     Element& add(Element element);
+    // Takes out every element whose id starts with `prefix` (rows that are listed afresh).
+    void removeElements(const std::string& prefix);
     Element* find(const std::string& id);
     const Element* find(const std::string& id) const;
     const std::vector<Element>& elements() const { return elements_; }
@@ -68,6 +73,8 @@ public:
     std::string text(const std::string& id) const;
     void setEnabled(const std::string& id, bool enabled);
     void setCaption(const std::string& id, const std::string& caption);
+    void setDetail(const std::string& id, const std::string& detail);
+    void setValue(const std::string& id, double value);
     bool isEnabled(const std::string& id) const;
     void setBodyFont(const std::vector<std::string>& ids);
     // becomeFirstResponder: moves the keyboard focus to the element.

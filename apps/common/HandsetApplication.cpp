@@ -37,6 +37,56 @@ Result<std::uint16_t> HandsetApplication::startDemoBox(emulator::EmulatorOptions
     return started;
 }
 
+std::optional<std::string> HandsetApplication::openRecords(const std::optional<std::string>& path) {
+    std::string file;
+    if (path) {
+        file = *path;
+    } else {
+        auto defaultPath = defaultRecordsPath(true);
+        if (!defaultPath) {
+            env_->site.setRecordsUnavailable(defaultPath.failure().message);
+            return defaultPath.failure().message;
+        }
+        file = defaultPath.value();
+    }
+    auto store = RecordStore::open(file);
+    if (!store) {
+        env_->site.setRecordsUnavailable(store.failure().message);
+        return store.failure().message;
+    }
+    env_->site.setRecords(std::move(store.value()));
+    return std::nullopt;
+}
+
+std::optional<std::string> HandsetApplication::loadPlan(const std::string& path) {
+    auto plan = readPlanFile(path);
+    if (!plan)
+        return plan.failure();
+    env_->site.setPlan(std::move(plan.value()));
+    return std::nullopt;
+}
+
+std::optional<std::string> HandsetApplication::startTrace(
+    const std::string& path, std::function<void(const std::string&)> onWriteFailure) {
+    TraceWriter::Options options;
+    MainQueue* queue = &env_->mainQueue();
+    if (onWriteFailure) {
+        // The writer thread hears of it; the operator is told on the main queue.
+        options.onError = [queue, tell = std::move(onWriteFailure)](const std::string& error) {
+            queue->post([tell, error] { tell(error); });
+        };
+    }
+    auto writer = TraceWriter::open(path, std::move(options));
+    if (!writer)
+        return writer.failure().message;
+    trace_ = std::move(writer.value());
+    env_->boxLink.onFrame = [trace = trace_.get()](FrameDirection direction, ByteView frame) {
+        trace->record(direction == FrameDirection::Sent ? Direction::Sent : Direction::Received,
+                      frame);
+    };
+    return std::nullopt;
+}
+
 void HandsetApplication::launch() {
     delegate_.applicationDidFinishLaunchingWithOptions();
 }
@@ -47,6 +97,8 @@ void HandsetApplication::shutdown() {
     // Screens hold the environment: they go before it, with whatever they still await.
     ui_.navigation().removeAllViewControllers();
     delegate_.releaseRootViewController();
+    env_->boxLink.onFrame = nullptr;
+    trace_.reset();  // writes out what it holds
     if (demoBox_)
         demoBox_->stop();
 }

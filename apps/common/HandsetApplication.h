@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "commissioning/TraceWriter.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "protocol/Result.h"
 #include "screens/AMStateInfoViewController.h"
@@ -42,6 +45,17 @@ public:
     Result<std::uint16_t> startDemoBox(emulator::EmulatorOptions options = {});
     emulator::BurnerBoxEmulator* demoBox() { return demoBox_.get(); }
 
+    // The records of this run: at `path`, or the default place when none is given. When they
+    // cannot be opened the handset runs without them; the reason (to tell the operator) is
+    // returned.
+    std::optional<std::string> openRecords(const std::optional<std::string>& path);
+    // Loads the site plan at `path`; why not, naming the file, when it cannot be read.
+    std::optional<std::string> loadPlan(const std::string& path);
+    // Writes every frame sent and received to a trace at `path`; why not when it cannot be
+    // created. `onWriteFailure` hears, on the main queue, of a write failure later on.
+    std::optional<std::string> startTrace(const std::string& path,
+                                          std::function<void(const std::string&)> onWriteFailure);
+
     // application:didFinishLaunchingWithOptions: the launch block, then the AM state screen,
     // which connects.
     void launch();
@@ -56,6 +70,7 @@ private:
     std::unique_ptr<AppEnvironment> env_;
     AppDelegate delegate_;
     std::unique_ptr<emulator::BurnerBoxEmulator> demoBox_;
+    std::unique_ptr<TraceWriter> trace_;
     UserInterface& ui_;
 };
 

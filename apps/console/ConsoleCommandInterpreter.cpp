@@ -86,6 +86,9 @@ std::string ConsoleCommandInterpreter::helpText() {
            "  FIELD=TEXT                set a field: ip= tpid1= tpid2= pevlan= cevlan=\n"
            "                            devname= portname= (or any field id), empty clears\n"
            "  textsize +|-              text size (the terminal has one; nothing changes)\n"
+           "  plan                      the site plan's rows and their states (--plan FILE)\n"
+           "  plan burn                 burn every online AM whose plan row is pending; the\n"
+           "                            next lines wait until it is over\n"
            "  wait alert|dialog [S]     until an alert / a result dialog (or either) is open\n"
            "  wait overlay [S]          until the progress overlay is shown\n"
            "  wait hidden [S]           until no progress overlay is shown\n"
@@ -185,6 +188,8 @@ void ConsoleCommandInterpreter::run(const std::string& rawLine) {
         runWait(rest);
     } else if (word == "quit" || word == "exit") {
         finish();
+    } else if (commands && commands(word, rest)) {
+        // taken by the application's own commands
     } else {
         ui_.print("error: unknown command \"" + word + "\" (help lists the commands)");
     }

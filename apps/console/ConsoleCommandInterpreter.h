@@ -34,6 +34,14 @@ public:
     // bound to go away, then `finished`.
     void endOfInput();
 
+    // Holds the lines after the current one until `condition` holds, or `seconds` run out
+    // ("timeout: wait DESCRIPTION"). For commands that take time of their own.
+    void waitFor(std::string description, std::function<bool()> condition, double seconds) {
+        startWait(std::move(description), std::move(condition), seconds);
+    }
+    // Commands beyond the interface's own (the site plan's): true when it took the command.
+    std::function<bool(const std::string& word, const std::string& rest)> commands;
+
     bool isFinished() const { return finished_; }
     // Some wait ran out of time.
     bool anyTimedOut() const { return timedOut_; }

@@ -231,7 +231,7 @@ bool ConsoleUserInterface::setField(const std::string& idOrAlias, const std::str
     if (const Outcome outcome = edit(*screen, id, text); outcome != Outcome::Taken)
         return refused("set " + idOrAlias, outcome);
     if (screen == shownScreen_.lock())
-        shownElements_[id] = Shown{e->kind, e->text, e->enabled};
+        shownElements_[id] = Shown::of(*e);
     line("field: " + id + " " + quoted(e->text));
     event();
     return true;

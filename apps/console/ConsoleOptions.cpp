@@ -35,6 +35,12 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
             if (!language)
                 return {std::nullopt, "--lang: not original, en or zh: " + value};
             options.language = *language;
+        } else if (a == "--plan" || a == "--records" || a == "--trace") {
+            if (i + 1 >= arguments.size())
+                return {std::nullopt, a + " needs " + (a == "--records" ? "PATH" : "FILE")};
+            std::optional<std::string>& target =
+                a == "--plan" ? options.plan : (a == "--records" ? options.records : options.trace);
+            target = arguments[++i];
         } else {
             return {std::nullopt, "unknown option: " + a};
         }
@@ -45,7 +51,10 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
 }
 
 std::string ConsoleOptions::usage() {
-    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--lang original|en|zh] [--help]\n"
+    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--plan FILE] [--records PATH]\n"
+           "                  [--trace FILE] [--lang original|en|zh] [--help]\n"
+           "       amfield-cli records export [--records PATH] [--format csv|json]\n"
+           "                  [--since TIME] [--esn ESN]\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -54,6 +63,11 @@ std::string ConsoleOptions::usage() {
            "  --demo             start an emulated burner box with three AMs in this process\n"
            "                     (on a free loopback port) and connect to it\n"
            "  --box HOST[:PORT]  connect to this burner box (port 2222 when not given)\n"
+           "  --plan FILE        a site plan (CSV) to burn from: the plan commands\n"
+           "  --records PATH     the records of every operation (default:\n"
+           "                     $XDG_DATA_HOME/amfield/records.sqlite)\n"
+           "  --trace FILE       write every frame sent and received to FILE\n"
+           "                     (amfield-decode --trace FILE explains it)\n"
            "  --lang LANGUAGE    the language of the screens, alerts and messages: original\n"
            "                     (the default: as built, English and Chinese), en or zh; the\n"
            "                     commands and the line prefixes stay as they are\n"
@@ -61,7 +75,9 @@ std::string ConsoleOptions::usage() {
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
            "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"
-           "Exit status: 0, 1 when a wait command timed out, 2 for bad options.\n";
+           "`records export` writes the records to standard output as CSV or JSON.\n"
+           "Exit status: 0, 1 when a wait command timed out, 2 for bad options or a plan or\n"
+           "trace file that cannot be used.\n";
 }
 
 }  // namespace amfield

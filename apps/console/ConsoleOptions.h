@@ -16,6 +16,12 @@ struct ConsoleOptions {
     bool demo = false;
     // `--box HOST[:PORT]`: connect there instead of the Wi-Fi default gateway.
     std::optional<BoxAddress> box;
+    // `--plan FILE`: the site plan to burn from.
+    std::optional<std::string> plan;
+    // `--records PATH`: the records instead of the default place.
+    std::optional<std::string> records;
+    // `--trace FILE`: every frame sent and received, for amfield-decode --trace.
+    std::optional<std::string> trace;
     // `--lang original|en|zh`: the language of the screens' texts (the CLI's own words stay).
     Language language = Language::Original;
 

@@ -33,6 +33,30 @@ std::string ConsoleUserInterface::progressText(float progress) {
     return std::to_string(sevenths) + "/7 (" + std::to_string(percent) + "%)";
 }
 
+namespace {
+
+// A port card's caption and detail, as one line.
+std::string cardState(const Element& e) {
+    if (e.detail.empty())
+        return e.caption;
+    return e.caption.empty() ? e.detail : e.caption + " · " + e.detail;
+}
+
+std::string percent(double value) {
+    return std::to_string(static_cast<int>(std::clamp(value, 0.0, 1.0) * 100 + 1e-6)) + "%";
+}
+
+}  // namespace
+
+ConsoleUserInterface::Shown ConsoleUserInterface::Shown::of(const Element& e) {
+    std::string state;
+    if (e.role == ElementRole::PortCard)
+        state = cardState(e);
+    else if (e.kind == ElementKind::ProgressBar)
+        state = percent(e.value);
+    return Shown{e.kind, e.text, e.enabled, state};
+}
+
 // ---- alerts, dialogs and overlays ----
 
 void ConsoleUserInterface::inputTaken() {
@@ -183,7 +207,7 @@ void ConsoleUserInterface::remember(const std::shared_ptr<ViewController>& scree
     shownTitle_ = screen->view().title;
     shownElements_.clear();
     for (const auto& e : screen->view().elements())
-        shownElements_[e.id] = Shown{e.kind, e.text, e.enabled};
+        shownElements_[e.id] = Shown::of(e);
 }
 
 void ConsoleUserInterface::printListing(bool briefTexts) {
@@ -198,9 +222,14 @@ void ConsoleUserInterface::printListing(bool briefTexts) {
     for (const auto& e : view.elements()) {
         const std::string disabled = e.enabled ? "" : " (disabled)";
         switch (e.kind) {
-            case ElementKind::Button:
+            case ElementKind::Button: {
+                const std::string state = e.role == ElementRole::PortCard ? cardState(e) : "";
                 line("  " + std::to_string(++number) + ") " + e.id + " " + quoted(e.text) +
-                     disabled);
+                     disabled + (state.empty() ? "" : " [" + state + "]"));
+                break;
+            }
+            case ElementKind::ProgressBar:
+                line("  - bar " + e.id + " " + quoted(e.text) + " (" + percent(e.value) + ")");
                 break;
             case ElementKind::Row:
                 line("  " + std::to_string(++number) + ") row " + (e.id.empty() ? "" : e.id + " ") +
@@ -243,6 +272,9 @@ void ConsoleUserInterface::printElementLine(const Element& e) {
     switch (e.kind) {
         case ElementKind::Button:
             line("button: " + e.id + " " + quoted(e.text) + state);
+            break;
+        case ElementKind::ProgressBar:
+            line("bar: " + e.id + " " + quoted(e.text) + " (" + percent(e.value) + ")");
             break;
         case ElementKind::Row:
             line("row: " + e.id + " " + quoted(e.text) + state);
@@ -303,12 +335,17 @@ void ConsoleUserInterface::flushScreen() {
     }
     for (const auto& e : view.elements()) {
         auto it = shownElements_.find(e.id);
+        const Shown now = Shown::of(e);
         const bool statefulKind = e.kind == ElementKind::Button || e.kind == ElementKind::Row;
-        if (it != shownElements_.end() && it->second.kind == e.kind && it->second.text == e.text &&
-            (!statefulKind || it->second.enabled == e.enabled))
-            continue;
-        shownElements_[e.id] = Shown{e.kind, e.text, e.enabled};
-        printElementLine(e);
+        const bool known = it != shownElements_.end() && it->second.kind == e.kind;
+        const bool sameLine = known && it->second.text == e.text &&
+                              (!statefulKind || it->second.enabled == e.enabled) &&
+                              (e.kind != ElementKind::ProgressBar || it->second.state == now.state);
+        if (!sameLine)
+            printElementLine(e);
+        if (known && e.role == ElementRole::PortCard && it->second.state != now.state)
+            line("state: " + e.id + " " + now.state);
+        shownElements_[e.id] = now;
     }
     flushing_ = false;
 }

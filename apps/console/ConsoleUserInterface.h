@@ -3,7 +3,8 @@
 // wait for it:
 //   screen: KIND "TITLE"      the screen now in front, followed by its indented listing
 //   nav: push|pop to|root KIND
-//   button: / row: / label: / field: / text: / image: / title:   a change on the screen in front
+//   button: / row: / label: / field: / text: / image: / title: / bar:   a change on the screen in
+//                             front; a port card's state line as "state: ID TEXT"
 //   focus: ID|none
 //   alert: TITLE / MESSAGE    followed by its numbered buttons
 //   overlay: LABEL [N/7 (P%)] the progress overlay is shown (or its label or mode changed)
@@ -85,6 +86,9 @@ private:
         ElementKind kind;
         std::string text;
         bool enabled;
+        std::string state;  // a port card's caption and detail, a bar's fill
+        static Shown of(const Element& e);
+        bool operator==(const Shown&) const = default;
     };
     // What was printed of a shown overlay, kept until it is gone. Its first line is printed one
     // queue turn after it is created, once the screen has set its mode and label.

@@ -12,6 +12,7 @@
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
+#include "apps/console/PlanCommands.h"
 #include "apps/console/StdinLineReader.h"
 #include "commissioning/RecordsExport.h"
 #include "link/Clock.h"
@@ -76,8 +77,29 @@ int main(int argc, char** argv) {
             return gateway;
         };
 
+        if (options.plan) {
+            if (auto problem = handset.loadPlan(*options.plan)) {
+                std::cerr << "amfield-cli: " << *problem << "\n";
+                return 2;
+            }
+        }
+        if (options.trace) {
+            auto problem = handset.startTrace(*options.trace, [&ui](const std::string& error) {
+                ui.print("trace: stopped: " + error);
+            });
+            if (problem) {
+                std::cerr << "amfield-cli: " << *problem << "\n";
+                return 2;
+            }
+        }
+        const auto recordsProblem = handset.openRecords(options.records);
+
         ConsoleCommandInterpreter interpreter(queue, ui, [&queue] { queue.stop(); });
         interpreter.echo = !::isatty(STDIN_FILENO);
+        PlanCommands planCommands(env, ui, interpreter);
+        interpreter.commands = [&planCommands](const std::string& word, const std::string& rest) {
+            return planCommands.run(word, rest);
+        };
         StdinLineReader reader(
             queue, STDIN_FILENO,
             [&interpreter](std::string line) { interpreter.lineReceived(line); },
@@ -90,6 +112,15 @@ int main(int argc, char** argv) {
                      " (demo burner box, AMs on PORT1, PORT2, PORT3)");
         else if (env.link.boxOverride)
             ui.print("box: " + describe(*env.link.boxOverride));
+        ui.print(recordsProblem ? "records: none: " + *recordsProblem
+                                : "records: " + env.site.records()->path());
+        if (const SitePlan* plan = env.site.plan()) {
+            ui.print("plan: " + plan->source + ": " + std::to_string(plan->rows.size()) +
+                     " rows, " + std::to_string(plan->rejected.size()) + " rejected");
+            planCommands.printRejections();
+        }
+        if (options.trace)
+            ui.print("trace: " + *options.trace);
 
         handset.launch();
         queue.run();

@@ -14,16 +14,20 @@ constexpr int kRadius = 14;
 
 ActionButton::ActionButton(Role role, QWidget* parent) : QPushButton(parent), role_(role) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
+    setAutoDefault(true);          // Return presses it as Space does
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
+WholeWordText ActionButton::shownText(int width) const {
+    return fitWholeWords(text(), font(), std::max(40, width - 2 * kPadding));
+}
+
 int ActionButton::heightForWidth(int width) const {
-    const QRect text =
-        fontMetrics().boundingRect(QRect(0, 0, std::max(40, width - 2 * kPadding), 10000),
-                                   Qt::TextWordWrap | Qt::AlignCenter, this->text());
-    return std::max(kMinHeight, text.height() + 2 * kPadding);
+    const int textWidth = std::max(40, width - 2 * kPadding);
+    return std::max(kMinHeight, shownText(width).height(textWidth) + 2 * kPadding);
 }
 
 QSize ActionButton::sizeHint() const {
@@ -56,16 +60,15 @@ void ActionButton::paintEvent(QPaintEvent*) {
                   : (role_ == Role::Destructive ? palette::kDanger : palette::kAccent);
         edge = palette::kSeparator;
     }
-    if (hasFocus())
-        edge = palette::kAccent;
     p.setBrush(face);
     p.setPen(QPen(edge, 1));
     p.drawRoundedRect(box, kRadius, kRadius);
+    if (hasFocus() && Theme::buttonFocusShown())
+        Theme::drawFocusRing(p, box, kRadius);
 
     p.setPen(ink);
-    p.setFont(font());
-    p.drawText(box.adjusted(kPadding, kPadding / 2.0, -kPadding, -kPadding / 2.0),
-               Qt::TextWordWrap | Qt::AlignCenter, text());
+    const QRectF textArea = box.adjusted(kPadding, kPadding / 2.0, -kPadding, -kPadding / 2.0);
+    shownText(width()).draw(p, textArea, Qt::AlignCenter);
 }
 
 }  // namespace amfield

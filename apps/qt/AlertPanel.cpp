@@ -8,7 +8,7 @@
 namespace amfield {
 
 AlertPanel::AlertPanel(std::shared_ptr<AlertView> alert, QWidget* parent)
-    : ModalPanel(kWidth, parent), alert_(std::move(alert)) {
+    : ModalPanel(cardWidthFor(kWidth, parent), parent), alert_(std::move(alert)) {
     setObjectName(QStringLiteral("alertPanel"));
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
@@ -16,12 +16,14 @@ AlertPanel::AlertPanel(std::shared_ptr<AlertView> alert, QWidget* parent)
     layout->setSpacing(8);
     title_ = new QLabel(QString::fromStdString(alert_->title()), body);
     title_->setObjectName(QStringLiteral("alertTitle"));
-    title_->setFont(Theme::font(18, QFont::DemiBold));
+    title_->setTextFormat(Qt::PlainText);
+    Theme::setFont(title_, 18, QFont::DemiBold);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
     message_ = new QLabel(QString::fromStdString(alert_->message()), body);
     message_->setObjectName(QStringLiteral("alertMessage"));
-    message_->setFont(Theme::font(15));
+    message_->setTextFormat(Qt::PlainText);
+    Theme::setFont(message_, 15);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     QPalette p = message_->palette();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@ namespace amfield {
 AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
       languageSetting_(options_.settingsFile),
+      textSize_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
     if (options_.box)
@@ -23,6 +25,9 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     AppDelegate& delegate = handset_->delegate();
     delegate.launchBlockSeconds = options_.launchBlockSeconds;
     delegate.blockMainThread = [this](double seconds) { blockWithSplash(seconds); };
+    window().setTextSizeStep(textSize_.load());
+    QObject::connect(&window(), &AppWindow::textSizeChanged, &window(),
+                     [this](int step) { textSize_.save(step); });
     chooseLanguage();
 }
 
@@ -84,10 +89,14 @@ void AmfieldApplication::launch() {
     AppWindow& w = window();
     const QString platform = QGuiApplication::platformName();
     if (options_.fullScreen || platform == QLatin1String("eglfs") ||
-        platform == QLatin1String("linuxfb"))
+        platform == QLatin1String("linuxfb")) {
+        // Without a window manager (a kiosk X server) nothing would enlarge the window.
+        if (const QScreen* screen = w.screen())
+            w.setGeometry(screen->geometry());
         w.showFullScreen();
-    else
+    } else {
         w.show();
+    }
     handset_->launch();
     w.hideSplash();
 }

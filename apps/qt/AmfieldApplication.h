@@ -1,7 +1,8 @@
 // The Qt front end of the handset: the main queue on the Qt event loop, the window with the
 // interface operations, and the handset itself (HandsetApplication: environment, delegate, demo
-// box, ordered shutdown). Used by main() and by the front-end tests. The operator's language is the
-// one --lang names, otherwise the one kept in the settings, which the settings menu's language
+// box, ordered shutdown). Used by main() and by the front-end tests. The operator's text size is
+// taken from the settings at the start and saved whenever it changes. The operator's language is
+// the one --lang names, otherwise the one kept in the settings, which the settings menu's language
 // page changes for the next start. GUI thread only; create after the QApplication.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
 #include "apps/qt/QtUserInterface.h"
+#include "apps/qt/TextSizeSetting.h"
 #include "link/Clock.h"
 
 namespace amfield {
@@ -53,6 +55,7 @@ private:
     LaunchOptions options_;
     LanguageSetting languageSetting_;
     QString languageError_;  // the catalogue --lang names could not be read
+    TextSizeSetting textSize_;
     QtMainQueue queue_;
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;

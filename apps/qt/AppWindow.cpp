@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,7 +23,6 @@ namespace amfield {
 
 namespace {
 constexpr int kTransitionMs = 260;
-constexpr int kLongestBackTitle = 110;  // pixels; longer previous titles read "Back"
 
 bool isInputEvent(QEvent::Type type) {
     switch (type) {
@@ -46,7 +46,11 @@ bool isInputEvent(QEvent::Type type) {
 AppWindow::AppWindow(PresentationModel& model) : model_(model), navigation_(model.navigation()) {
     setObjectName(QStringLiteral("amfieldWindow"));
     setWindowTitle(QStringLiteral("amfield"));
-    resize(kPhoneWidth, kPhoneHeight);
+    // A phone's size, or what the screen has room for when it is smaller.
+    QSize size(kPhoneWidth, kPhoneHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(QSize(320, 480)));
     setMinimumSize(320, 480);
     QPalette p = palette();
     p.setColor(QPalette::Window, palette::kWindow);
@@ -82,6 +86,13 @@ AppWindow::AppWindow(PresentationModel& model) : model_(model), navigation_(mode
     }
     connect(new QShortcut(QKeySequence(QKeySequence::ZoomOut), this), &QShortcut::activated, this,
             [this] { changeTextSize(-1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_0), this), &QShortcut::activated, this,
+            [this] {
+                if (Theme::textSizeStep() != 0) {
+                    setTextSizeStep(0);
+                    emit textSizeChanged(0);
+                }
+            });
 
     connect(QGuiApplication::inputMethod(), &QInputMethod::keyboardRectangleChanged, this,
             &AppWindow::keyboardChanged);
@@ -143,9 +154,27 @@ void AppWindow::showFrontModal() {
     // The answer goes through the model, which brings the next modal to the front.
     connect(panel, &ModalPanel::buttonClicked, this, [this](int index) { model_.answer(index); });
     modal_ = panel;
+    modalBuiltForWidth_ = width();
     panel->setGeometry(rect());
     panel->show();
     placeOverlays();
+}
+
+void AppWindow::rebuildModal() {
+    if (!modal_)
+        return;
+    modal_->hide();
+    modal_->deleteLater();
+    modal_.clear();
+    showFrontModal();
+}
+
+QRect AppWindow::focusedFieldRect() const {
+    ScreenWidget* top = topScreen();
+    QWidget* frame = top ? top->visibleFrameOf(QApplication::focusWidget()) : nullptr;
+    if (!frame || !frame->isVisible())
+        return {};
+    return {frame->mapTo(this, QPoint(0, 0)), frame->size()};
 }
 
 ProgressHud* AppWindow::hudOf(const std::shared_ptr<ProgressOverlay>& overlay) const {
@@ -201,6 +230,13 @@ void AppWindow::placeOverlays() {
     }
     if (modal_) {
         modal_->setGeometry(rect());
+        // An alert about a field leaves the field in sight; where the window is too short for
+        // both side by side, the form brings the field to the top first.
+        modal_->setAvoidRect(focusedFieldRect());
+        if (modal_->coversAvoidRect() && topScreen()) {
+            topScreen()->scrollToTop(QApplication::focusWidget());
+            modal_->setAvoidRect(focusedFieldRect());
+        }
         modal_->raise();
     }
     if (splash_) {
@@ -244,6 +280,11 @@ void AppWindow::syncNavigation(NavigationStack::Change change, bool animated) {
     for (; i < stack.size(); ++i) {
         auto* w = new ScreenWidget(stack[i], model_, screensArea_);
         w->setGeometry(screensArea_->rect());
+        // An alert raised about a field moves out of the field's way once the field has the focus.
+        connect(w, &ScreenWidget::focusShown, this, [this, w] {
+            if (modal_ && w == topScreen())
+                placeOverlays();
+        });
         connect(w, &ScreenWidget::headerChanged, this, [this, w] {
             if (w == topScreen() || (screens_.size() > 1 && w == screens_[screens_.size() - 2]))
                 updateBar();
@@ -290,6 +331,12 @@ void AppWindow::syncNavigation(NavigationStack::Change change, bool animated) {
     if (newTop) {
         newTop->setKeyboardInset(0);
         keyboardChanged();
+        // The keyboard focus follows the operator to the screen in front: Tab then moves into
+        // its controls. The screen itself holds it, so that no control looks chosen.
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus ||
+            (focus->window() == this && !newTop->isAncestorOf(focus) && !bar_->isAncestorOf(focus)))
+            newTop->setFocus(Qt::OtherFocusReason);
     }
     updateBar();
 }
@@ -325,27 +372,38 @@ void AppWindow::updateBar() {
     QString back;
     if (screens_.size() > 1) {
         back = screens_[screens_.size() - 2]->title();
-        const QFontMetrics fm(bar_->backButton()->font());
-        if (back.isEmpty() || fm.horizontalAdvance(back) > kLongestBackTitle)
+        if (back.isEmpty())
             back = QString::fromStdString(translator_.tr("Back"));
     }
     bar_->setContent(top->title(), back, top->rightBarButtonTitle());
 }
 
 void AppWindow::changeTextSize(int steps) {
-    bool changed = false;
-    for (; steps > 0; --steps)
-        changed = Theme::increaseTextSize() || changed;
-    for (; steps < 0; ++steps)
-        changed = Theme::decreaseTextSize() || changed;
-    if (!changed)
-        return;
-    // The screens re-apply the preferred body font (their updateFonts), then we redraw them all.
+    if (Theme::setTextSizeStep(Theme::textSizeStep() + steps)) {
+        applyTextSize();
+        emit textSizeChanged(Theme::textSizeStep());
+    }
+}
+
+void AppWindow::setTextSizeStep(int step) {
+    Theme::setTextSizeStep(step);
+    applyTextSize();
+}
+
+void AppWindow::applyTextSize() {
+    // The screens re-apply the preferred body font (their updateFonts), then every text of the
+    // window is drawn at the new size: bar, screens, overlays and the panel in front.
     model_.textSizeChanged();
+    Theme::refreshFonts(this);
     bar_->applyFonts();
     for (ScreenWidget* s : screens_)
         s->applyFonts();
     updateBar();
+    for (auto& hud : huds_) {
+        if (hud)
+            hud->update();
+    }
+    rebuildModal();
 }
 
 void AppWindow::keyboardChanged() {
@@ -374,7 +432,31 @@ bool AppWindow::blocksNavigationInput() const {
 
 void AppWindow::resizeEvent(QResizeEvent*) {
     navigationView_->setGeometry(rect());
+    if (modal_ && modalBuiltForWidth_ != width())
+        rebuildModal();  // its card takes the width the window now allows
     placeOverlays();
+}
+
+void AppWindow::showButtonFocus(bool shown) {
+    if (!Theme::setButtonFocusShown(shown))
+        return;
+    bar_->showFocus(shown);
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->update();
+}
+
+bool AppWindow::goBackByKeyboard(QKeyEvent* event) {
+    const bool back = (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) ||
+                      event->matches(QKeySequence::Back) ||
+                      (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier);
+    if (!back || screens_.size() < 2)
+        return false;
+    // A held key goes back once, not through every screen.
+    if (!event->isAutoRepeat()) {
+        if (auto top = navigation_.topViewController())
+            model_.goBack(*top);
+    }
+    return true;
 }
 
 bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -390,7 +472,11 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* target = static_cast<QWidget*>(watched);
     if (target->window() != this)
         return false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+        showButtonFocus(event->type() == QEvent::KeyPress);
     if (!blocksNavigationInput()) {
+        if (event->type() == QEvent::KeyPress && goBackByKeyboard(static_cast<QKeyEvent*>(event)))
+            return true;
         // An overlay over one screen takes the input of that screen only; the bar stays usable.
         for (const auto& hud : huds_) {
             if (hud && hud->isVisible() && hud != target && hud->parentWidget() != this &&

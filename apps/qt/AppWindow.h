@@ -1,6 +1,8 @@
 // The application window: the navigation view (bar and the stack of screens) and, drawn above
 // it, the progress overlays and the modal panels (alerts, result dialogs). Also the splash, the
-// text-size shortcuts (Ctrl+Plus, Ctrl+Minus) and the room left for an on-screen keyboard.
+// text-size shortcuts (Ctrl+Plus, Ctrl+Minus, Ctrl+0 for the default) and the room left for an
+// on-screen keyboard. The keyboard goes back as the "‹" control does (Escape, Alt+Left) through
+// the presentation model; under a modal panel Return and Escape answer the panel instead.
 // GUI thread (the main queue) only.
 #pragma once
 
@@ -12,6 +14,7 @@
 #include "i18n/Translator.h"
 #include "ui/PresentationModel.h"
 
+class QKeyEvent;
 class QPropertyAnimation;
 
 namespace amfield {
@@ -50,6 +53,8 @@ public:
 
     // Steps the text size up (+1) or down (-1); the screens re-apply the body font.
     void changeTextSize(int steps);
+    // Sets the text size (a step of Theme's ladder, 0 the default) and redraws every text.
+    void setTextSizeStep(int step);
 
     // What is on screen now.
     NavigationBar* navigationBar() const { return bar_; }
@@ -57,8 +62,14 @@ public:
     ScreenWidget* topScreen() const;
     ProgressHud* visibleProgressOverlay() const;
     ModalPanel* topModal() const;
+    // A screen is sliding in or out.
+    bool inTransition() const { return !transition_.isNull(); }
     std::vector<ModalPanel*> modals() const;
     PresentationModel& model() { return model_; }
+
+signals:
+    // The operator changed the text size (to `step`).
+    void textSizeChanged(int step);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +77,14 @@ protected:
 
 private:
     void placeOverlays();
+    void applyTextSize();
+    // The modal panel drawn anew for the model's modal in front (new size or text size).
+    void rebuildModal();
+    // The focused field of the screen in front, in window coordinates; null when none.
+    QRect focusedFieldRect() const;
+    bool goBackByKeyboard(QKeyEvent* event);
+    // A focused button shows its ring once the keyboard is used, until the next mouse press.
+    void showButtonFocus(bool shown);
     ProgressHud* hudOf(const std::shared_ptr<ProgressOverlay>& overlay) const;
     ScreenWidget* screenWidgetOf(const ViewController* screen) const;
     void updateBar();
@@ -82,6 +101,7 @@ private:
     std::vector<ScreenWidget*> screens_;  // bottom to top, as the stack
     std::vector<QPointer<ProgressHud>> huds_;
     QPointer<ModalPanel> modal_;  // the model's modal in front; the others wait in the model
+    int modalBuiltForWidth_ = 0;
     QPointer<SplashScreen> splash_;
     QPointer<QPropertyAnimation> transition_;
     std::vector<QPointer<QWidget>> leaving_;  // screens to hide when the transition ends

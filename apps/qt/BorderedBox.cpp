@@ -1,16 +1,26 @@
 #include "apps/qt/BorderedBox.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "apps/qt/Theme.h"
 
 namespace amfield {
 
-BorderedBox::BorderedBox(QWidget* inner, QWidget* parent) : QWidget(parent) {
+BorderedBox::BorderedBox(QWidget* inner, QWidget* parent) : QWidget(parent), inner_(inner) {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setContentsMargins(5, 4, 5, 4);
     layout->addWidget(inner);
+    inner->installEventFilter(this);
+}
+
+bool BorderedBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == inner_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void BorderedBox::setBorder(const QColor& colour, double width, double cornerRadius) {
@@ -31,6 +41,8 @@ void BorderedBox::paintEvent(QPaintEvent*) {
     else
         p.setPen(Qt::NoPen);
     p.drawRoundedRect(box, radius_, radius_);
+    if (inner_->hasFocus())
+        Theme::drawFocusRing(p, QRectF(rect()), std::max(radius_, 4.0));
 }
 
 }  // namespace amfield

@@ -1,5 +1,6 @@
 #include "apps/qt/DisclosureRow.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -10,6 +11,17 @@ namespace amfield {
 DisclosureRow::DisclosureRow(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
+}
+
+void DisclosureRow::keyPressEvent(QKeyEvent* event) {
+    // Return selects the row as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void DisclosureRow::setSeparatorBelow(bool separator) {
@@ -42,6 +54,8 @@ void DisclosureRow::paintEvent(QPaintEvent*) {
         p.setPen(QPen(palette::kSeparator, 1));
         p.drawLine(QPointF(18, height() - 0.5), QPointF(width(), height() - 0.5));
     }
+    if (hasFocus() && Theme::buttonFocusShown())
+        Theme::drawFocusRing(p, QRectF(rect()).adjusted(2, 2, -2, -2), 10);
 }
 
 }  // namespace amfield

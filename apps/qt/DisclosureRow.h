@@ -1,5 +1,6 @@
 // A table row with its title on the left and the disclosure chevron on the right; rows of one
-// group share a white card and are separated by hairlines.
+// group share a white card and are separated by hairlines. Takes the keyboard focus (a ring while
+// the keyboard is in use); Return or Space selects it.
 #pragma once
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool separator_ = false;

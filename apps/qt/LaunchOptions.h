@@ -20,7 +20,8 @@ struct LaunchOptions {
     std::optional<BoxAddress> box;
     bool fullScreen = false;
     double launchBlockSeconds = 2.0;
-    // Where the operator's settings (the language) are kept; empty: the user's settings.
+    // Where the operator's settings (the text size, the language) are kept; empty: the user's
+    // settings.
     QString settingsFile;
     // `--lang`: the language of this run, whatever the settings hold.
     std::optional<Language> language;

@@ -13,8 +13,10 @@ namespace amfield {
 
 namespace {
 constexpr int kWindowMargin = 24;
+constexpr int kSideMargin = 16;  // the least room left beside the card on a narrow window
 constexpr int kButtonHeight = 50;
 constexpr int kCardRadius = 16;
+constexpr int kAvoidGap = 10;
 }  // namespace
 
 ModalPanel::ModalPanel(int cardWidth, QWidget* parent) : QWidget(parent), cardWidth_(cardWidth) {
@@ -30,10 +32,31 @@ ModalPanel::ModalPanel(int cardWidth, QWidget* parent) : QWidget(parent), cardWi
     cardLayout_->setSpacing(0);
     scroll_ = new QScrollArea(card_);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll_->viewport()->setAutoFillBackground(false);
     cardLayout_->addWidget(scroll_);
+}
+
+int ModalPanel::cardWidthFor(double baseWidth, const QWidget* parent) {
+    const int wanted = static_cast<int>(baseWidth * Theme::textScale() + 0.5);
+    if (!parent)
+        return wanted;
+    const int room = parent->width() - 2 * kSideMargin;
+    return std::max(std::min(wanted, room), std::min(static_cast<int>(baseWidth), room));
+}
+
+void ModalPanel::setAvoidRect(const QRect& rect) {
+    if (avoid_ == rect)
+        return;
+    avoid_ = rect;
+    relayout();
+    update();
+}
+
+bool ModalPanel::coversAvoidRect() const {
+    return !avoid_.isNull() && card_->geometry().intersects(avoid_);
 }
 
 void ModalPanel::setBody(QWidget* body) {
@@ -64,7 +87,9 @@ void ModalPanel::setButtons(const std::vector<QString>& titles, const std::vecto
     for (std::size_t i = 0; i < titles.size(); ++i) {
         auto* b = new QPushButton(titles[i], buttonRow_);
         b->setObjectName(QStringLiteral("modalButton%1").arg(i));
-        b->setFixedHeight(kButtonHeight);
+        const QFont font =
+            Theme::font(17, i < bold.size() && bold[i] ? QFont::DemiBold : QFont::Normal);
+        b->setFixedHeight(std::max(kButtonHeight, QFontMetrics(font).height() + 24));
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
         QString s = style.arg(palette::kAccent.name(), palette::kSeparator.name());
@@ -77,7 +102,7 @@ void ModalPanel::setButtons(const std::vector<QString>& titles, const std::vecto
                      " border-bottom-right-radius: %1px; }")
                      .arg(kCardRadius);
         b->setStyleSheet(s);
-        b->setFont(Theme::font(17, i < bold.size() && bold[i] ? QFont::DemiBold : QFont::Normal));
+        b->setFont(font);
         connect(b, &QPushButton::clicked, this, [this, index = static_cast<int>(i)] {
             hide();
             emit buttonClicked(index);
@@ -116,7 +141,19 @@ void ModalPanel::relayout() {
                                                                : Qt::ScrollBarAlwaysOff);
     scroll_->setFixedSize(cardWidth_ + scrollBar, shown);
     card_->setFixedSize(cardWidth_ + scrollBar, shown + buttonsHeight);
-    card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+    const int x = (width() - card_->width()) / 2;
+    const int centred = (height() - card_->height()) / 2;
+    int y = centred;
+    if (!avoid_.isNull() && QRect(x, centred, card_->width(), card_->height()).intersects(avoid_)) {
+        // Below the field, else above it, whichever keeps the card inside the window.
+        const int below = avoid_.bottom() + 1 + kAvoidGap;
+        const int above = avoid_.top() - kAvoidGap - card_->height();
+        if (below + card_->height() <= height() - kAvoidGap)
+            y = below;
+        else if (above >= kAvoidGap)
+            y = above;
+    }
+    card_->move(x, y);
 }
 
 void ModalPanel::paintEvent(QPaintEvent*) {

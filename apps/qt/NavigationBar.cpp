@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <algorithm>
 
 #include "apps/qt/Theme.h"
 
@@ -11,18 +13,25 @@ namespace amfield {
 namespace {
 
 constexpr int kSideMargin = 8;
-constexpr int kButtonHeight = 44;
+constexpr int kMinimumButtonHeight = 44;
+constexpr int kLongestBackTitle = 110;  // at the default text size; longer titles read "Back"
+constexpr int kTitleGap = 4;
+const QString kBackArrow = QStringLiteral("\u2039 ");
 
 QPushButton* barButton(QWidget* parent, const char* name) {
     auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
+    b->setAutoDefault(true);          // Return presses it too, not only Space
+    // The focus ring is white on the dark bar; the transparent border keeps the size steady.
     b->setStyleSheet(
         QStringLiteral("QPushButton { color: #A9D3FF; background: transparent;"
-                       " border: none; padding: 0 8px; }"
-                       "QPushButton:pressed { color: white; }"));
+                       " border: 2px solid transparent; border-radius: 8px; padding: 0 8px; }"
+                       "QPushButton:pressed { color: white; }"
+                       "QPushButton[focusShown=\"true\"]:focus { color: white;"
+                       " border-color: white; }"));
     return b;
 }
 
@@ -33,8 +42,9 @@ NavigationBar::NavigationBar(QWidget* parent)
       title_(new QLabel(this)),
       back_(barButton(this, "backButton")),
       right_(barButton(this, "rightBarButton")) {
-    setFixedHeight(kHeight);
+    setFixedHeight(kMinimumHeight);
     title_->setObjectName(QStringLiteral("navigationTitle"));
+    title_->setTextFormat(Qt::PlainText);
     title_->setAlignment(Qt::AlignCenter);
     QPalette p = title_->palette();
     p.setColor(QPalette::WindowText, palette::kNavigationText);
@@ -46,19 +56,32 @@ NavigationBar::NavigationBar(QWidget* parent)
     applyFonts();
 }
 
+void NavigationBar::showFocus(bool shown) {
+    for (QPushButton* b : {back_, right_}) {
+        b->setProperty("focusShown", shown);
+        // A property in a style sheet's selector takes effect when the style is applied again.
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+        b->update();
+    }
+}
+
 void NavigationBar::applyFonts() {
-    title_->setFont(Theme::font(Theme::bodyPixelSize(), QFont::DemiBold));
-    const QFont buttons = Theme::font(Theme::bodyPixelSize());
-    back_->setFont(buttons);
-    right_->setFont(buttons);
+    const QFont body = Theme::bodyFont();
+    QFont bold = body;
+    bold.setWeight(QFont::DemiBold);
+    title_->setFont(bold);
+    back_->setFont(body);
+    right_->setFont(body);
+    // Grows with the text so that a large size is never cut at the top or bottom.
+    setFixedHeight(std::max(kMinimumHeight, QFontMetrics(body).height() + 24));
     relayout();
 }
 
 void NavigationBar::setContent(const QString& title, const QString& backTitle,
                                const QString& rightTitle) {
     fullTitle_ = title;
-    // "‹" followed by the previous screen's title, like the handset's own back control.
-    back_->setText(QStringLiteral("\u2039 ") + backTitle);
+    backTitle_ = backTitle;
     back_->setVisible(!backTitle.isEmpty());
     right_->setText(rightTitle);
     right_->setVisible(!rightTitle.isEmpty());
@@ -69,30 +92,48 @@ QString NavigationBar::title() const {
     return fullTitle_;
 }
 
+QString NavigationBar::shownTitle() const {
+    return title_->text();
+}
+
 void NavigationBar::resizeEvent(QResizeEvent*) {
     relayout();
 }
 
 void NavigationBar::relayout() {
-    const int y = (height() - kButtonHeight) / 2;
+    const int buttonHeight = std::max(kMinimumButtonHeight, height() - 12);
+    const int y = (height() - buttonHeight) / 2;
     int leftEdge = kSideMargin;
     int rightEdge = width() - kSideMargin;
-    const int maxButton = width() / 3;
-    if (back_->isVisibleTo(this)) {
-        const int w = std::min(maxButton, back_->sizeHint().width());
-        back_->setGeometry(kSideMargin, y, w, kButtonHeight);
-        // Elide the back title rather than let it push into the title.
-        leftEdge = kSideMargin + w;
-    }
     if (right_->isVisibleTo(this)) {
-        const int w = std::min(maxButton, right_->sizeHint().width());
-        right_->setGeometry(width() - kSideMargin - w, y, w, kButtonHeight);
+        const int w = right_->sizeHint().width();
+        right_->setGeometry(width() - kSideMargin - w, y, w, buttonHeight);
         rightEdge = width() - kSideMargin - w;
     }
-    // Centre the title on the bar; shrink symmetrically when a button is wide.
-    const int half = std::max(0, std::min(width() / 2 - leftEdge, rightEdge - width() / 2) - 4);
-    title_->setGeometry(width() / 2 - half, 0, 2 * half, height());
-    title_->setText(title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, 2 * half));
+    if (back_->isVisibleTo(this)) {
+        // "‹ AM State" while it is short and leaves the title a third of the bar, else
+        // "‹ Back": the control is never cut.
+        const QFontMetrics fm(back_->font());
+        const int room = std::max(0, std::min(width() / 3, rightEdge - leftEdge - width() / 3));
+        const bool longTitle =
+            fm.horizontalAdvance(backTitle_) > kLongestBackTitle * Theme::textScale();
+        back_->setText(kBackArrow + (longTitle ? QStringLiteral("Back") : backTitle_));
+        if (back_->sizeHint().width() > room)
+            back_->setText(kBackArrow + QStringLiteral("Back"));
+        const int w = back_->sizeHint().width();
+        back_->setGeometry(kSideMargin, y, w, buttonHeight);
+        leftEdge = kSideMargin + w;
+    }
+    // Centred on the bar when it fits there, else in the room between the buttons, elided.
+    const int left = leftEdge + kTitleGap;
+    const int right = std::max(left, rightEdge - kTitleGap);
+    const QFontMetrics fm(title_->font());
+    const int wanted = fm.horizontalAdvance(fullTitle_) + 2;
+    QRect titleRect((width() - wanted) / 2, 0, wanted, height());
+    if (titleRect.left() < left || titleRect.right() > right)
+        titleRect = QRect(left, 0, right - left, height());
+    title_->setGeometry(titleRect);
+    title_->setText(fm.elidedText(fullTitle_, Qt::ElideRight, titleRect.width()));
 }
 
 void NavigationBar::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "apps/qt/Theme.h"
 
@@ -10,25 +11,69 @@ namespace amfield {
 namespace {
 constexpr int kMinHeight = 116;
 constexpr int kRadius = 18;
-constexpr int kLampDiameter = 52;
+constexpr double kLampDiameter = 52;
+constexpr double kCaptionGap = 4;
+constexpr double kVerticalPadding = 20;
+
+QFont captionFont() {
+    QFont f = Theme::font(12, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
+    return f;
+}
 }  // namespace
 
 PortButton::PortButton(QString badge, QWidget* parent)
     : QPushButton(parent), badge_(std::move(badge)) {
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);  // a click does not move the focus
+    setAutoDefault(true);          // Return presses it as Space does
 }
 
 void PortButton::setCaption(const QString& caption) {
     if (caption_ == caption)
         return;
     caption_ = caption;
+    updateGeometry();
     update();
 }
 
+PortButton::Layout PortButton::layoutFor(int width, int height) const {
+    Layout l;
+    l.card = QRectF(0, 0, width, height).adjusted(2, 1, -2, -5);
+    // The lamp grows a little with the text, not as much: the words need the room.
+    const double lamp = kLampDiameter * std::min(Theme::textScale(), 1.25);
+    l.lamp = QRectF(l.card.left() + 18, l.card.center().y() - lamp / 2, lamp, lamp);
+    l.textLeft = l.lamp.right() + 18;
+    l.textRight = l.card.right() - (isEnabled() ? 40 : 18);
+    const int textWidth = std::max(1, static_cast<int>(l.textRight - l.textLeft));
+    l.caption = fitWholeWords(caption_, captionFont(), textWidth);
+    l.title = fitWholeWords(text(), font(), textWidth);
+    l.captionHeight = l.caption.height(textWidth);
+    l.titleHeight = l.title.height(textWidth);
+    return l;
+}
+
+WholeWordText PortButton::shownTitle() const {
+    return layoutFor(width(), this->height()).title;
+}
+
+WholeWordText PortButton::shownCaption() const {
+    return layoutFor(width(), this->height()).caption;
+}
+
+int PortButton::heightForWidth(int width) const {
+    const Layout l = layoutFor(width, kMinHeight);
+    const double block = l.captionHeight + kCaptionGap + l.titleHeight;
+    const double lamp = l.lamp.height() + 10;
+    return std::max(kMinHeight, static_cast<int>(std::max(block, lamp) + 2 * kVerticalPadding) + 6);
+}
+
 QSize PortButton::sizeHint() const {
-    return {320, std::max(kMinHeight, fontMetrics().height() * 2 + 64)};
+    return {320, heightForWidth(320)};
 }
 
 QSize PortButton::minimumSizeHint() const {
@@ -39,7 +84,8 @@ void PortButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isEnabled();
-    const QRectF card = QRectF(rect()).adjusted(2, 1, -2, -5);
+    const Layout l = layoutFor(width(), height());
+    const QRectF& card = l.card;
 
     // Soft shadow under the card.
     p.setPen(Qt::NoPen);
@@ -50,46 +96,34 @@ void PortButton::paintEvent(QPaintEvent*) {
     if (on && isDown())
         face = QColor(0xE4, 0xEE, 0xFA);
     p.setBrush(face);
-    p.setPen(QPen(hasFocus() ? palette::kAccent : palette::kSeparator, hasFocus() ? 2 : 1));
+    p.setPen(QPen(palette::kSeparator, 1));
     p.drawRoundedRect(card, kRadius, kRadius);
+    if (hasFocus() && Theme::buttonFocusShown())
+        Theme::drawFocusRing(p, card, kRadius);
 
     // The port's lamp with its number.
     const QColor lamp = on ? palette::kOnline : palette::kOffline;
-    const QRectF lampRect(card.left() + 18, card.center().y() - kLampDiameter / 2.0, kLampDiameter,
-                          kLampDiameter);
     QColor halo = lamp;
     halo.setAlpha(45);
     p.setPen(Qt::NoPen);
     p.setBrush(halo);
-    p.drawEllipse(lampRect.adjusted(-5, -5, 5, 5));
+    p.drawEllipse(l.lamp.adjusted(-5, -5, 5, 5));
     p.setBrush(lamp);
-    p.drawEllipse(lampRect);
+    p.drawEllipse(l.lamp);
     p.setPen(Qt::white);
     p.setFont(Theme::font(24, QFont::Bold));
-    p.drawText(lampRect, Qt::AlignCenter, badge_);
+    p.drawText(l.lamp, Qt::AlignCenter, badge_);
 
-    // Status caption, then the title the screen set.
-    const double textLeft = lampRect.right() + 18;
-    const double textRight = card.right() - (on ? 40 : 18);
-    QFont caption = Theme::font(12, QFont::DemiBold);
-    caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
-    p.setFont(caption);
-    p.setPen(on ? palette::kOnline : palette::kOffline);
-    const QString& status = caption_;
-    const int captionHeight = QFontMetrics(caption).height();
-
-    p.setFont(font());
-    const QRectF textArea(textLeft, 0, textRight - textLeft, 1000);
-    const QRectF needed = p.boundingRect(textArea, Qt::TextWrapAnywhere | Qt::AlignLeft, text());
-    const double blockHeight = captionHeight + 4 + needed.height();
-    const double top = card.center().y() - blockHeight / 2;
-
-    p.setFont(caption);
-    p.drawText(QRectF(textLeft, top, textRight - textLeft, captionHeight), Qt::AlignLeft, status);
-    p.setFont(font());
+    // The state caption, then the title the screen set, as one block centred on the lamp.
+    const double width = l.textRight - l.textLeft;
+    const double block = l.captionHeight + kCaptionGap + l.titleHeight;
+    const double top = card.center().y() - block / 2;
+    p.setPen(on ? palette::kOnline : palette::kSecondaryText);
+    l.caption.draw(p, QRectF(l.textLeft, top, width, l.captionHeight),
+                   Qt::AlignLeft | Qt::AlignTop);
     p.setPen(on ? palette::kText : palette::kSecondaryText);
-    p.drawText(QRectF(textLeft, top + captionHeight + 4, textRight - textLeft, needed.height()),
-               Qt::TextWrapAnywhere | Qt::AlignLeft, text());
+    l.title.draw(p, QRectF(l.textLeft, top + l.captionHeight + kCaptionGap, width, l.titleHeight),
+                 Qt::AlignLeft | Qt::AlignTop);
 
     if (on) {
         // Chevron: this port opens its AM's screen.

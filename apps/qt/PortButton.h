@@ -1,9 +1,14 @@
 // A port of the burner box: a large card button showing the port's lamp with its badge (the port
 // number; green when the card can be opened), the state caption and title text the screen logic
-// set, and a chevron when it can be opened.
+// set, and a chevron when it can be opened. Caption and title wrap only between words: a long
+// ESN shrinks, and is elided in its middle only when even that is not enough (the AM's own page
+// shows it whole). Takes the keyboard focus (a ring while the keyboard is in use); Return or Space
+// presses it.
 #pragma once
 
 #include <QPushButton>
+
+#include "apps/qt/WholeWords.h"
 
 namespace amfield {
 
@@ -16,11 +21,25 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    // What is drawn at the button's present width: the title's font (maybe shrunk) and text.
+    WholeWordText shownTitle() const;
+    WholeWordText shownCaption() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Layout {
+        QRectF card, lamp;
+        double textLeft = 0, textRight = 0;
+        WholeWordText caption, title;
+        double captionHeight = 0, titleHeight = 0;
+    };
+    Layout layoutFor(int width, int height) const;
+
     QString badge_;
     QString caption_;
 };

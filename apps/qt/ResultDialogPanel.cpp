@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "apps/qt/Theme.h"
+#include "apps/qt/WholeWordLabel.h"
 
 namespace amfield {
 
@@ -16,42 +17,53 @@ int px(double points) {
 }
 }  // namespace
 
-int ResultDialogPanel::messageTextHeight(const QString& message) {
-    const QFontMetrics fm(Theme::font(G::kMessageFontPoints));
-    return fm
-        .boundingRect(QRect(0, 0, px(G::kMessageLayoutWidth), 1 << 24), Qt::TextWordWrap, message)
-        .height();
+int ResultDialogPanel::messageTextHeight(const QString& message, const QFont& font,
+                                         int layoutWidth) {
+    return fitWholeWords(message, font, layoutWidth).height(layoutWidth);
 }
 
 ResultDialogPanel::ResultDialogPanel(std::shared_ptr<ResultDialogView> dialog, QWidget* parent)
-    : ModalPanel(px(G::kContentWidth), parent), dialog_(std::move(dialog)) {
+    : ModalPanel(cardWidthFor(G::kContentWidth, parent), parent), dialog_(std::move(dialog)) {
     setObjectName(QStringLiteral("resultDialog"));
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("resultDialogContent"));
+
+    // The content view's measures scale with the text; its width may be narrowed to the window.
+    const double scale = Theme::textScale();
+    auto at = [scale](double points) { return px(points * scale); };
+    const int width = cardWidthFor(G::kContentWidth, parent);
+    const int sideMargin = at(G::kMessageX);
+    const int layoutMargin = at((G::kMessageWidth - G::kMessageLayoutWidth) / 2);
 
     QPalette black = content_->palette();
     black.setColor(QPalette::WindowText, Qt::black);
 
     title_ = new QLabel(QString::fromStdString(dialog_->title()), content_);
     title_->setObjectName(QStringLiteral("resultDialogTitle"));
-    title_->setFont(Theme::font(G::kTitleFontPoints, QFont::DemiBold));
+    title_->setTextFormat(Qt::PlainText);
+    Theme::setFont(title_, G::kTitleFontPoints, QFont::DemiBold);
     title_->setPalette(black);
     title_->setWordWrap(true);
     title_->setAlignment(Qt::AlignCenter);
-    title_->setGeometry(px(G::kTitleX), px(G::kTitleY), px(G::kTitleWidth), px(G::kTitleHeight));
+    const int titleHeight = std::max(at(G::kTitleHeight), title_->heightForWidth(width));
+    title_->setGeometry(px(G::kTitleX), at(G::kTitleY), width, titleHeight);
 
     const QString message = QString::fromStdString(dialog_->message());
-    const int messageHeight = messageTextHeight(message);
-    message_ = new QLabel(message, content_);
+    const QFont messageFont = Theme::font(G::kMessageFontPoints);
+    const int messageWidth = width - 2 * sideMargin;
+    const int messageHeight =
+        messageTextHeight(message, messageFont, messageWidth - 2 * layoutMargin);
+    // Wrapped at spaces only: an ESN or a MAC in the text is never broken across lines.
+    message_ = new WholeWordLabel(WholeWordLabel::Look::Message, content_);
+    message_->setText(message);
     message_->setObjectName(QStringLiteral("resultDialogMessage"));
-    message_->setFont(Theme::font(G::kMessageFontPoints));
+    Theme::setFont(message_, G::kMessageFontPoints);
     message_->setPalette(black);
-    message_->setWordWrap(true);
-    message_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    message_->setGeometry(px(G::kMessageX), px(G::kMessageY), px(G::kMessageWidth), messageHeight);
+    const int messageTop =
+        title_->geometry().bottom() + 1 + at(G::kMessageY - G::kTitleY - G::kTitleHeight);
+    message_->setGeometry(sideMargin, messageTop, messageWidth, messageHeight);
 
-    content_->setFixedSize(px(G::kContentWidth), px(G::contentHeight(messageHeight)));
+    content_->setFixedSize(width, messageTop + messageHeight + at(G::kBottomMargin));
     setBody(content_);
 
     std::vector<QString> titles;

@@ -2,6 +2,9 @@
 // view holding the title label (18 points, centred, at 0,10 280x40) and the message label
 // (17 points, left-aligned, at 10,60, 260 wide, as tall as the text needs in a width of 240),
 // the view being 10 taller than the message label's bottom. The buttons ("OK") close it.
+// Those are its measures at the default text size; a larger size scales them all, as far as the
+// window's width allows (the message then grows taller instead). Title and message are plain
+// text: a label from the box that holds markup shows it literally, and every line break stays.
 #pragma once
 
 #include <memory>
@@ -23,8 +26,8 @@ public:
     QLabel* messageLabel() const { return message_; }
     QWidget* contentView() const { return content_; }
 
-    // The height that `message` needs at 17 points in the layout width of 240.
-    static int messageTextHeight(const QString& message);
+    // The height that `message` needs in `font` in the layout width `layoutWidth`.
+    static int messageTextHeight(const QString& message, const QFont& font, int layoutWidth);
 
 private:
     std::shared_ptr<ResultDialogView> dialog_;

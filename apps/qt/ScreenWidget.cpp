@@ -17,8 +17,10 @@
 #include "apps/qt/ActionButton.h"
 #include "apps/qt/BorderedBox.h"
 #include "apps/qt/DisclosureRow.h"
+#include "apps/qt/NameField.h"
 #include "apps/qt/PortButton.h"
 #include "apps/qt/Theme.h"
+#include "apps/qt/WholeWordLabel.h"
 
 namespace amfield {
 
@@ -26,6 +28,10 @@ namespace {
 
 constexpr int kMargin = 16;
 constexpr int kSpacing = 12;
+// The widest the content grows at the default text size: on a wide window the screen keeps a
+// phone's proportions in a centred column instead of stretching its fields across it.
+constexpr int kReadableColumn = 560;
+constexpr int kNameFieldHeight = 88;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -62,7 +68,8 @@ QWidget* card(QWidget* parent, QVBoxLayout** layout, int margin) {
 
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setFont(Theme::font(13, QFont::DemiBold));
+    l->setTextFormat(Qt::PlainText);
+    Theme::setFont(l, 13, QFont::DemiBold);
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, palette::kSecondaryText);
     l->setPalette(p);
@@ -79,6 +86,7 @@ ScreenWidget::ScreenWidget(std::shared_ptr<ViewController> controller, Presentat
     rootLayout_->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the Tab order runs through the controls only
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
@@ -92,8 +100,10 @@ ScreenWidget::ScreenWidget(std::shared_ptr<ViewController> controller, Presentat
     build();
 
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && content_ && content_->isAncestorOf(now))
+        if (now && content_ && content_->isAncestorOf(now)) {
             ensureFocusVisible();
+            emit focusShown();
+        }
     });
 }
 
@@ -169,12 +179,12 @@ void ScreenWidget::build() {
         auto* heading = new QLabel(q(model.heading), content_);
         heading->setObjectName(QStringLiteral("screenHeading"));
         heading->setTextFormat(Qt::PlainText);
-        heading->setFont(Theme::font(22, QFont::Bold));
+        Theme::setFont(heading, 22, QFont::Bold);
         auto* hint = new QLabel(q(model.hint), content_);
         hint->setObjectName(QStringLiteral("screenHint"));
         hint->setTextFormat(Qt::PlainText);
         hint->setWordWrap(true);
-        hint->setFont(Theme::font(14));
+        Theme::setFont(hint, 14);
         QPalette p = hint->palette();
         p.setColor(QPalette::WindowText, palette::kSecondaryText);
         hint->setPalette(p);
@@ -257,7 +267,9 @@ void ScreenWidget::build() {
                 QWidget* b = createButton(e);
                 if (hasInputs && e.role == ElementRole::Primary) {
                     if (!footer) {
-                        footer = new QWidget(this);
+                        // Parented when it is laid out, after the fields: the Tab order
+                        // reaches the main action last.
+                        footer = new QWidget;
                         footer->setObjectName(QStringLiteral("footer"));
                         footer->setAttribute(Qt::WA_StyledBackground);
                         footer->setStyleSheet(
@@ -310,14 +322,13 @@ void ScreenWidget::build() {
                     widgets_[e.id] = edit;
                     formLayout->addWidget(edit);
                 } else {
-                    auto* edit = new QPlainTextEdit(content_);
+                    auto* edit = new NameField(content_);
                     edit->setObjectName(q(e.id));
                     edit->setFrameShape(QFrame::NoFrame);
-                    edit->setTabChangesFocus(true);
                     edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
                     edit->setPlainText(q(e.text));
                     auto* box = new BorderedBox(edit, content_);
-                    box->setFixedHeight(88);
+                    box->setFixedHeight(kNameFieldHeight);
                     connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, id = e.id] {
                         withController([&](ViewController& c) {
                             model_.edit(c, id, edit->toPlainText().toStdString());
@@ -371,6 +382,7 @@ void ScreenWidget::build() {
     if (footer_)
         rootLayout_->addWidget(footer_);
     refreshAll();
+    updateColumn();
 }
 
 QWidget* ScreenWidget::createButton(const Element& e) {
@@ -383,23 +395,10 @@ QWidget* ScreenWidget::createButton(const Element& e) {
 }
 
 QWidget* ScreenWidget::createLabel(const Element& e, bool header) {
-    auto* l = new QLabel(content_);
+    // Labels above everything else name the screen's subject (the AM's port and ESN): a banner.
+    auto* l = new WholeWordLabel(header ? WholeWordLabel::Look::Banner : WholeWordLabel::Look::Note,
+                                 content_);
     l->setObjectName(q(e.id));
-    l->setWordWrap(true);
-    l->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette p = l->palette();
-    if (header) {
-        // The screen's subject (the AM's port and ESN) as a banner at the top.
-        l->setAttribute(Qt::WA_StyledBackground);
-        l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white;"
-                                        " border-radius: 12px; padding: 12px 14px; }")
-                             .arg(palette::kNavigationBar.name()));
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    } else {
-        p.setColor(QPalette::WindowText, palette::kSecondaryText);
-        l->setAlignment(Qt::AlignCenter);
-    }
-    l->setPalette(p);
     widgets_[e.id] = l;
     return l;
 }
@@ -483,7 +482,32 @@ void ScreenWidget::refreshAll() {
 }
 
 void ScreenWidget::applyFonts() {
+    Theme::refreshFonts(this);
     refreshAll();
+    updateColumn();
+}
+
+int ScreenWidget::readableColumnWidth() {
+    return static_cast<int>(kReadableColumn * std::max(1.0, Theme::textScale()));
+}
+
+void ScreenWidget::updateColumn() {
+    const int side = std::max(kMargin, (width() - readableColumnWidth()) / 2);
+    if (auto* layout = content_ ? content_->layout() : nullptr) {
+        QMargins m = layout->contentsMargins();
+        if (m.left() != side || m.right() != side)
+            layout->setContentsMargins(side, m.top(), side, m.bottom());
+    }
+    if (auto* layout = footer_ ? footer_->layout() : nullptr) {
+        QMargins m = layout->contentsMargins();
+        if (m.left() != side || m.right() != side)
+            layout->setContentsMargins(side, m.top(), side, m.bottom());
+    }
+}
+
+void ScreenWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateColumn();
 }
 
 void ScreenWidget::refreshElement(const Element& e) {
@@ -525,6 +549,11 @@ void ScreenWidget::refreshElement(const Element& e) {
     }
     if (auto it = frames_.find(e.id); it != frames_.end()) {
         auto* box = static_cast<BorderedBox*>(it->second);
+        if (e.kind == ElementKind::TextArea) {
+            // Room for two lines of the field's text at any size.
+            const int lines = 2 * QFontMetrics(w->font()).lineSpacing() + 24;
+            box->setFixedHeight(std::max(kNameFieldHeight, lines));
+        }
         const Rgb c = e.borderColour.value_or(Rgb{});
         const double radius = e.cornerRadius > 0 ? e.cornerRadius : 12;
         box->setBorder(QColor(c.red, c.green, c.blue), e.borderColour ? e.borderWidth : 0, radius);
@@ -545,8 +574,11 @@ void ScreenWidget::focusElement(const std::string& id) {
     w->setFocus(Qt::OtherFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(w))
         edit->selectAll();
+    else if (auto* area = qobject_cast<QPlainTextEdit*>(w))
+        area->moveCursor(QTextCursor::End);
     QGuiApplication::inputMethod()->show();
     ensureFocusVisible();
+    emit focusShown();
 }
 
 void ScreenWidget::setKeyboardInset(int pixels) {
@@ -559,17 +591,30 @@ void ScreenWidget::setKeyboardInset(int pixels) {
     QTimer::singleShot(0, this, [this] { ensureFocusVisible(); });
 }
 
-void ScreenWidget::ensureFocusVisible() {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || !content_ || !content_->isAncestorOf(focus))
-        return;
-    // Text areas sit inside their border box: keep the whole box in view.
-    QWidget* target = focus;
+QWidget* ScreenWidget::visibleFrameOf(QWidget* widget) const {
+    if (widget && footer_ && footer_->isAncestorOf(widget))
+        return widget;
+    if (!widget || !content_ || !content_->isAncestorOf(widget))
+        return nullptr;
+    // Text areas sit inside their border box: the whole box is what the operator sees.
     for (const auto& [id, frame] : frames_) {
-        if (frame->isAncestorOf(focus))
-            target = frame;
+        if (frame->isAncestorOf(widget))
+            return frame;
     }
-    scroll_->ensureWidgetVisible(target, 16, 24);
+    return widget;
+}
+
+void ScreenWidget::ensureFocusVisible() {
+    if (QWidget* target = visibleFrameOf(QApplication::focusWidget()))
+        scroll_->ensureWidgetVisible(target, 16, 24);
+}
+
+void ScreenWidget::scrollToTop(QWidget* widget) {
+    QWidget* target = visibleFrameOf(widget);
+    if (!target)
+        return;
+    const int y = target->mapTo(content_, QPoint(0, 0)).y();
+    scroll_->verticalScrollBar()->setValue(y - kSpacing);
 }
 
 void ScreenWidget::paintEvent(QPaintEvent*) {

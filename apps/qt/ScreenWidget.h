@@ -2,7 +2,8 @@
 // every element by its kind and role (port cards, the main action, destructive actions), kept
 // current through the model's observers; sends presses, row selections, edits and background taps
 // through the presentation model, which hands them to the screen if it is in front and not
-// covered. Knows no screen by name. GUI thread (the main queue) only.
+// covered. Knows no screen by name. On a wide window the content keeps a readable width in a
+// centred column; on a short one it scrolls. GUI thread (the main queue) only.
 #pragma once
 
 #include <QPixmap>
@@ -47,17 +48,28 @@ public:
     void setKeyboardInset(int pixels);
     // Scrolls the focused element into view.
     void ensureFocusVisible();
+    // Scrolls so that `widget` (an element or inside one) sits at the top of the visible area.
+    void scrollToTop(QWidget* widget);
+    // What the operator sees of an element holding `widget` (a name field's border box, or the
+    // widget itself); nullptr when the widget is not on this screen.
+    QWidget* visibleFrameOf(QWidget* widget) const;
+    // The widest the content grows (it stays centred on a wider window).
+    static int readableColumnWidth();
 
 signals:
     // The title or the right-hand button changed.
     void headerChanged();
+    // The keyboard focus moved to one of the screen's elements and was scrolled into view.
+    void focusShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
+    void updateColumn();
     void modelChanged(const std::string& id);
     void refreshAll();
     void refreshElement(const Element& element);

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QPalette>
+#include <QWidget>
+#include <algorithm>
 #include <array>
 
 namespace amfield {
@@ -12,8 +15,14 @@ namespace {
 // Body sizes from the smallest to the largest setting; index 3 (17) is the default.
 constexpr std::array<int, 8> kBodySizes{14, 15, 16, 17, 19, 21, 23, 27};
 constexpr int kDefaultBodyIndex = 3;
+constexpr double kDefaultBodySize = 17;
+
+// The properties setFont() leaves on a widget.
+constexpr char kBaseSizeProperty[] = "amfieldFontPixels";
+constexpr char kWeightProperty[] = "amfieldFontWeight";
 
 int bodyIndex = kDefaultBodyIndex;
+bool buttonFocusVisible = false;
 QString chosenFamily;
 
 }  // namespace
@@ -66,32 +75,91 @@ QString Theme::family() {
 
 QFont Theme::font(double pixelSize, QFont::Weight weight) {
     QFont f(chosenFamily.isEmpty() ? QApplication::font().family() : chosenFamily);
-    f.setPixelSize(static_cast<int>(pixelSize + 0.5));
+    f.setPixelSize(std::max(1, static_cast<int>(pixelSize * textScale() + 0.5)));
     f.setWeight(weight);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
 }
 
+void Theme::setFont(QWidget* widget, double pixelSize, QFont::Weight weight) {
+    widget->setProperty(kBaseSizeProperty, pixelSize);
+    widget->setProperty(kWeightProperty, static_cast<int>(weight));
+    widget->setFont(font(pixelSize, weight));
+}
+
+void Theme::refreshFonts(QWidget* root) {
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        const QVariant size = w->property(kBaseSizeProperty);
+        if (size.isValid())
+            w->setFont(font(size.toDouble(),
+                            static_cast<QFont::Weight>(w->property(kWeightProperty).toInt())));
+    }
+}
+
+void Theme::drawFocusRing(QPainter& painter, const QRectF& shape, double radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette::kFocusRing, 2.5));
+    painter.drawRoundedRect(shape.adjusted(1.25, 1.25, -1.25, -1.25), radius, radius);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.drawRoundedRect(shape.adjusted(3.25, 3.25, -3.25, -3.25), std::max(0.0, radius - 2),
+                            std::max(0.0, radius - 2));
+    painter.restore();
+}
+
+bool Theme::buttonFocusShown() {
+    return buttonFocusVisible;
+}
+
+bool Theme::setButtonFocusShown(bool shown) {
+    if (buttonFocusVisible == shown)
+        return false;
+    buttonFocusVisible = shown;
+    return true;
+}
+
 QFont Theme::bodyFont() {
-    return font(bodyPixelSize());
+    return font(kDefaultBodySize);
 }
 
 int Theme::bodyPixelSize() {
     return kBodySizes[static_cast<std::size_t>(bodyIndex)];
 }
 
-bool Theme::increaseTextSize() {
-    if (bodyIndex + 1 >= static_cast<int>(kBodySizes.size()))
+double Theme::textScale() {
+    return bodyPixelSize() / kDefaultBodySize;
+}
+
+int Theme::textSizeStep() {
+    return bodyIndex - kDefaultBodyIndex;
+}
+
+int Theme::smallestTextSizeStep() {
+    return -kDefaultBodyIndex;
+}
+
+int Theme::largestTextSizeStep() {
+    return static_cast<int>(kBodySizes.size()) - 1 - kDefaultBodyIndex;
+}
+
+bool Theme::setTextSizeStep(int step) {
+    const int index =
+        std::clamp(kDefaultBodyIndex + step, 0, static_cast<int>(kBodySizes.size()) - 1);
+    if (index == bodyIndex)
         return false;
-    ++bodyIndex;
+    bodyIndex = index;
     return true;
 }
 
+bool Theme::increaseTextSize() {
+    return setTextSizeStep(textSizeStep() + 1);
+}
+
 bool Theme::decreaseTextSize() {
-    if (bodyIndex == 0)
-        return false;
-    --bodyIndex;
-    return true;
+    return setTextSizeStep(textSizeStep() - 1);
 }
 
 void Theme::resetTextSize() {

@@ -41,8 +41,9 @@ TEST_F(Endurance, AThousandLinkLossesLeakNothing) {
     const ResourceSample after = sampleResources();
     EXPECT_EQ(after.fds, before.fds);
     EXPECT_EQ(after.threads, before.threads);
-    if (kRssIsMeaningful)
+    if (kRssIsMeaningful) {
         EXPECT_LT(after.rssKiB, before.rssKiB + 4096) << "resident memory grew";
+    }
     EXPECT_EQ(ui.alerts().size(), static_cast<std::size_t>(kCycles + kWarmUp));
     EXPECT_TRUE(box.violations().empty()) << box.violations().front().describe();
     RecordProperty("cycles", kCycles);

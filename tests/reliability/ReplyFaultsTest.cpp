@@ -119,8 +119,9 @@ TEST_P(ReplyFaults, OtherFunctionRepliesGiveTheirOneAlert) {
     for (const Row& row : kOtherFunctionRows) {
         if (!applies(row))
             continue;
-        if (ge)
+        if (ge) {
             ASSERT_TRUE(waitForGELink(1));  // a set default key takes it down until the next KR
+        }
         expectOneAlert(row, [&] {
             if (!ui.press(row.name))
                 return false;

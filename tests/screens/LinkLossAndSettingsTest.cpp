@@ -137,10 +137,11 @@ TEST_F(SettingsPages, AboutAndHelpOverTheBurnScreenLeaveItsFormAlone) {
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->view().title, "Setting");
     EXPECT_FALSE(settings->view().rightBarButtonTitle.has_value());
-    ASSERT_EQ(settings->view().elements().size(), 2u);
+    ASSERT_EQ(settings->view().elements().size(), 3u);
     EXPECT_EQ(settings->view().elements()[0].kind, ElementKind::Row);
     EXPECT_EQ(settings->view().elements()[0].text, "Help");
     EXPECT_EQ(settings->view().elements()[1].text, "About");
+    EXPECT_EQ(settings->view().elements()[2].text, "Records");
 
     ASSERT_TRUE(ui.press("aboutRow"));
     auto about = top<AbhoutViewController>();

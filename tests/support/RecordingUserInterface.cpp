@@ -3,6 +3,8 @@
 namespace amfield {
 
 void RecordingUserInterface::modalRaised(const Modal& modal) {
+    if (onModalRaised)
+        onModalRaised(modal);
     if (modal.alert)
         alerts_.push_back(modal.alert);
     else

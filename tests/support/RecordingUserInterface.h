@@ -3,6 +3,7 @@
 // screen no longer in front, is refused like a touch would be).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ public:
 
     // Forgets the record of what was shown (not what is open).
     void clear();
+
+    // Hears of every alert or dialog as the screens raise it, before it is shown.
+    std::function<void(const Modal&)> onModalRaised;
 
 protected:
     void modalRaised(const Modal& modal) override;

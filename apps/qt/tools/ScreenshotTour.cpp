@@ -18,6 +18,7 @@
 #include "apps/qt/ResultDialogPanel.h"
 #include "apps/qt/ScreenWidget.h"
 #include "apps/qt/SplashScreen.h"
+#include "apps/qt/Theme.h"
 #include "emulator/BurnerBoxEmulator.h"
 
 namespace amfield {
@@ -26,6 +27,7 @@ namespace {
 constexpr int kStepTimeoutMs = 15000;
 constexpr int kTransitionSettleMs = 450;
 constexpr int kTpid2BurnReplyCode = 105;
+constexpr int kCheckNodeReplyCode = 133;
 }  // namespace
 
 ScreenshotTour::ScreenshotTour(AmfieldApplication& app, const QString& directory, QString prefix)
@@ -169,21 +171,105 @@ bool ScreenshotTour::steps() {
     if (!shoot("11-about.png"))
         return false;
 
-    for (int i = 0; i < 4 && !topIs("AMStateInfoViewController"); ++i) {
-        pressBack();
-        settle(kTransitionSettleMs);
-    }
-    if (!waitFor([&] { return topIs("AMStateInfoViewController"); }, kStepTimeoutMs,
-                 "back to the AM state screen"))
+    if (!backToRoot())
         return false;
     box.injectStreamFault(emulator::StreamFault::CloseNow);
     if (!waitFor([&] { return alertShown("错误", "无法连接烧录器，请检查您的网络设置！"); },
                  kStepTimeoutMs, "the link-failure alert") ||
         !shoot("12-link-failure.png"))
         return false;
-    // Its button reconnects; the tour ends with the ports back.
+    // Its button reconnects.
     answerTopModal(0);
-    return waitFor(portsOnline, kStepTimeoutMs, "the reconnection");
+    if (!waitFor(portsOnline, kStepTimeoutMs, "the reconnection"))
+        return false;
+    return wideWindow() && largestText();
+}
+
+bool ScreenshotTour::openPort() {
+    if (!press("am1Button") || !waitFor([&] { return topIs("AMOtherFunctionViewController"); },
+                                        kStepTimeoutMs, "the other-functions screen"))
+        return false;
+    settle(kTransitionSettleMs);
+    return true;
+}
+
+bool ScreenshotTour::backToRoot() {
+    for (int i = 0; i < 4 && !topIs("AMStateInfoViewController"); ++i) {
+        pressBack();
+        settle(kTransitionSettleMs);
+    }
+    return waitFor([&] { return topIs("AMStateInfoViewController"); }, kStepTimeoutMs,
+                   "back to the AM state screen");
+}
+
+bool ScreenshotTour::wideWindow() {
+    AppWindow& w = app_.window();
+    const QSize phone = w.size();
+    w.resize(1280, 800);
+    settle(kTransitionSettleMs);
+    if (!shoot("13-wide-am-state.png") || !openPort() || !press("burningButton") ||
+        !waitFor([&] { return topIs("AMBurningViewController"); }, kStepTimeoutMs,
+                 "the burn screen"))
+        return false;
+    settle(kTransitionSettleMs + 300);
+    if (!shoot("14-wide-burn-form.png") || !backToRoot())
+        return false;
+    w.resize(phone);
+    settle(kTransitionSettleMs);
+    return true;
+}
+
+bool ScreenshotTour::largestText() {
+    AppWindow& w = app_.window();
+    emulator::BurnerBoxEmulator& box = *app_.emulator();
+    w.setTextSizeStep(Theme::largestTextSizeStep());
+    settle(kTransitionSettleMs);
+    if (!shoot("15-largest-text-am-state.png") || !openPort() ||
+        !shoot("16-largest-text-other-functions.png"))
+        return false;
+    if (!press("AMElabelUIButton") ||
+        !waitFor([&] { return qobject_cast<ResultDialogPanel*>(w.topModal()) != nullptr; },
+                 kStepTimeoutMs, "the electronic-label dialog") ||
+        !shoot("17-largest-text-electronic-label.png") || !answerTopModal(0))
+        return false;
+
+    // The self-check read-out, held at its first page so that the overlay can be seen.
+    emulator::ReplyFault delay;
+    delay.kind = emulator::ReplyFault::Kind::Delay;
+    delay.delaySeconds = 1.5;
+    box.setReplyFault(kCheckNodeReplyCode, delay);
+    if (!press("AMCheckUIButton") ||
+        !waitFor([&] { return w.visibleProgressOverlay() != nullptr; }, kStepTimeoutMs,
+                 "the self-check overlay") ||
+        !shoot("18-largest-text-self-check-progress.png"))
+        return false;
+    if (!waitFor([&] { return topIs("AMCheckNodeViewController"); }, kStepTimeoutMs,
+                 "the check result"))
+        return false;
+    box.clearReplyFault(kCheckNodeReplyCode);
+    settle(kTransitionSettleMs);
+    if (!pressBack() || !waitFor([&] { return topIs("AMOtherFunctionViewController"); },
+                                 kStepTimeoutMs, "back to other functions"))
+        return false;
+    settle(kTransitionSettleMs);
+
+    if (!press("burningButton") || !waitFor([&] { return topIs("AMBurningViewController"); },
+                                            kStepTimeoutMs, "the burn screen"))
+        return false;
+    settle(kTransitionSettleMs + 300);
+    if (!shoot("19-largest-text-burn-form.png"))
+        return false;
+    type("cevlanTextField", QStringLiteral("5000"));
+    if (!press("burningButton") ||
+        !waitFor([&] { return alertShown(QStringLiteral("错误!")); }, kStepTimeoutMs,
+                 "the rejected field") ||
+        !shoot("20-largest-text-form-error.png") || !answerTopModal(0))
+        return false;
+    type("cevlanTextField", QStringLiteral("200"));
+    if (!backToRoot())
+        return false;
+    w.setTextSizeStep(0);
+    return true;
 }
 
 bool ScreenshotTour::waitFor(const std::function<bool()>& ready, int timeoutMs, const char* what) {

@@ -1,8 +1,11 @@
 // Visits every screen of the running application against its in-process emulator (--demo) and
 // saves a screenshot of each: the AM state screen, an AM's other functions, the basic-information
 // dialog, the self-check result, the burn form, the burn's progress bar and success, a rejected
-// field, the settings menu, help, about and the link-failure alert, in the language the
-// application runs in. Runs nested event loops on the GUI thread; every wait is bounded.
+// field, the settings menu, help, about and the link-failure alert; then a wide window (the AM
+// state screen, the burn form) and the largest text size (the AM state screen, an AM's page, the
+// electronic label, the self-check overlay, the burn form and a rejected field). Runs nested
+// event loops on the GUI thread; every wait is bounded. The texts are those of the language the
+// application runs in.
 #pragma once
 
 #include <QDir>
@@ -23,6 +26,10 @@ public:
 
 private:
     bool steps();
+    bool wideWindow();
+    bool largestText();
+    bool openPort();
+    bool backToRoot();
     bool waitFor(const std::function<bool()>& ready, int timeoutMs, const char* what);
     void settle(int ms);
     bool shoot(const char* name);

@@ -4,10 +4,12 @@
 // it ("zh-01-am-state.png").
 //   amfield-screenshots DIR [--lang original|en|zh] [Qt options such as -platform offscreen]
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
 #include "apps/qt/AmfieldApplication.h"
+#include "apps/qt/AppWindow.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/tools/ScreenshotTour.h"
 
@@ -25,7 +27,10 @@ int main(int argc, char** argv) {
     amfield::LaunchOptions options;
     options.demo = true;
     options.launchBlockSeconds = 0;
-    // The language given, or the original texts: never the one kept in the user's settings.
+    // Settings of its own: the pictures show the default text size, whatever the user chose.
+    QTemporaryDir settings;
+    options.settingsFile = settings.filePath(QStringLiteral("amfield.conf"));
+    // The language given, or the original texts: whatever the settings hold.
     options.language = language.value_or(amfield::Language::Original);
     const QString prefix =
         language ? QString::fromUtf8(amfield::languageCode(*language)) + QLatin1Char('-')
@@ -36,6 +41,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "amfield-screenshots: %s\n", qPrintable(error));
         return 1;
     }
+    application.window().resize(amfield::AppWindow::kPhoneWidth, amfield::AppWindow::kPhoneHeight);
     application.launch();
     int result = 1;
     QTimer::singleShot(0, [&] {

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Help",
             {"--help"},
             0,
-            "usage: amfield-cli [--demo | --box HOST[:PORT]] [--lang original|en|zh] [--help]"},
+            "usage: amfield-cli [--demo | --box HOST[:PORT]] [--plan FILE] [--records PATH]"},
         OptionCase{"UnknownLanguage",
                    {"--lang", "fr"},
                    2,
@@ -105,13 +105,15 @@ TEST_F(AmfieldCliSession, OperatorSessionThroughAPipe) {
         "echo discovered\nshow");
     ASSERT_TRUE(cli.waitForLine("echo: discovered", kStartUpSeconds)) << cli.transcript();
     ASSERT_TRUE(cli.waitForLine("> show", kStepSeconds));
-    EXPECT_EQ(cli.nextLines(5, kStepSeconds), (std::vector<std::string>{
-                                                  R"(screen: AMStateInfoViewController "AM State")",
-                                                  R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001")",
-                                                  R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001")",
-                                                  R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001")",
-                                                  "  4) Setting",
-                                              }));
+    EXPECT_EQ(cli.nextLines(6, kStepSeconds),
+              (std::vector<std::string>{
+                  R"(screen: AMStateInfoViewController "AM State")",
+                  R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001" [AM ONLINE])",
+                  R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001" [AM ONLINE])",
+                  R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001" [AM ONLINE])",
+                  R"(  4) burningbyFileUIButton "Burn by File")",
+                  "  5) Setting",
+              }));
 
     // One query: the basic information of AM 1, exactly as the dialog shows it.
     cli.send(

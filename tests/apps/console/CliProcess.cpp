@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 extern char** environ;
@@ -50,8 +51,23 @@ CliProcess::CliProcess(const std::string& path, const std::vector<std::string>& 
     for (auto& a : argv0)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // Records of its own for each child, never the user's, and none shared between tests that
+    // run at once.
+    char dataHome[] = "/tmp/amfield-cli-test-XXXXXX";
+    if (::mkdtemp(dataHome))
+        dataHome_ = dataHome;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0)
+            environment.emplace_back(*e);
+    }
+    environment.push_back("XDG_DATA_HOME=" + dataHome_);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
         pid_ = pid;
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
@@ -70,6 +86,10 @@ CliProcess::~CliProcess() {
     }
     if (output_ >= 0)
         ::close(output_);
+    if (!dataHome_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dataHome_, ignored);
+    }
 }
 
 void CliProcess::send(const std::string& text) {
@@ -188,6 +208,16 @@ std::optional<int> CliProcess::waitForExit(double seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return std::nullopt;
+}
+
+void CliProcess::kill() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    while (!outputEnded_ && readMore(1.0)) {
+    }
 }
 
 std::string CliProcess::transcript() const {

@@ -20,6 +20,8 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // The child's XDG_DATA_HOME (its default records live there); removed with the process.
+    const std::string& dataHome() const { return dataHome_; }
 
     // Writes `text` to the child's input, with a line break at the end if it has none.
     void send(const std::string& text);
@@ -42,6 +44,9 @@ public:
     // Reads the rest of the output and waits for the exit status, within `seconds`; nothing (and
     // the child is killed) on timeout.
     std::optional<int> waitForExit(double seconds);
+    // Kills the child at once (SIGKILL), as a power cut would end it, and reaps it; the output it
+    // wrote before stays readable.
+    void kill();
     // The whole output, for failure messages.
     std::string transcript() const;
 
@@ -49,6 +54,7 @@ private:
     // Reads what is available until `deadline`; false at end of output or timeout.
     bool readMore(double secondsLeft);
 
+    std::string dataHome_;
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

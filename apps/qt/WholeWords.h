@@ -1,0 +1,33 @@
+// Text that wraps only at spaces: an ESN or a MAC is never broken across lines, not even at a
+// hyphen or a slash where the toolkit's own line breaking would. A word wider than the room
+// shrinks the font until it fits (down to a floor); a word still too wide is elided in its middle,
+// so that its start and end stay readable. GUI thread only.
+#pragma once
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace amfield {
+
+struct WholeWordText {
+    QFont font;
+    QString text;  // the text drawn; only words too wide are elided
+
+    // The lines at `width` pixels: as many words to a line as fit; line breaks in the text kept.
+    QStringList lines(int width) const;
+    // The height the lines take at `width` pixels.
+    int height(int width) const;
+    // Draws the lines in `area` (its width is the wrapping width), aligned left or centred
+    // horizontally and top or centred vertically.
+    void draw(QPainter& painter, const QRectF& area, Qt::Alignment alignment) const;
+};
+
+// `smallest`: the least fraction of the font's size that a long word may shrink to.
+WholeWordText fitWholeWords(const QString& text, const QFont& font, int width,
+                            double smallest = 0.72);
+
+}  // namespace amfield

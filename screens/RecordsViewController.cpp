@@ -1,0 +1,129 @@
+#include "screens/RecordsViewController.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "commissioning/RecordsExport.h"
+#include "commissioning/UtcTime.h"
+#include "screens/ScreenElements.h"
+
+namespace amfield {
+namespace {
+
+constexpr const char* kStateLabel = "recordsStateLabel";
+constexpr const char* kRowPrefix = "recordRow";
+
+}  // namespace
+
+std::shared_ptr<RecordsViewController> RecordsViewController::create(AppEnvironment& env) {
+    return std::make_shared<RecordsViewController>(env);
+}
+
+RecordsViewController::RecordsViewController(AppEnvironment& env)
+    : ViewController(kKind), env_(env) {}
+
+void RecordsViewController::viewDidLoad() {
+    ScreenModel& v = view();
+    v.setTitle("Records");
+    v.add(makeElement(kStateLabel, ElementKind::Label));
+    Element filter = makeElement(kFilterField, ElementKind::TextField);
+    filter.placeholder = "ESN";
+    filter.alias = "esn";
+    v.add(filter);
+    v.add(makeElement(kFilterButton, ElementKind::Button, "Filter"));
+    v.add(makeElement(kExportButton, ElementKind::Button, "Export CSV"));
+    list();
+}
+
+void RecordsViewController::list() {
+    ScreenModel& v = view();
+    v.removeElements(kRowPrefix);
+    listed_.clear();
+    RecordStore* store = env_.site.records();
+    v.setEnabled(kExportButton, store != nullptr);
+    v.setEnabled(kFilterButton, store != nullptr);
+    if (!store) {
+        v.setText(kStateLabel, "Running without records: " + env_.site.recordsProblem());
+        return;
+    }
+    RecordQuery query;
+    const std::string esn = v.text(kFilterField);
+    if (!esn.empty())
+        query.esn = esn;
+    query.limit = kListed;
+    auto records = store->query(query);
+    if (!records) {
+        v.setText(kStateLabel, records.failure().message);
+        return;
+    }
+    listed_ = std::move(records.value());
+    v.setText(kStateLabel, listed_.empty()
+                               ? "No record" + (esn.empty() ? std::string() : " of " + esn)
+                               : store->path());
+    for (std::size_t i = 0; i < listed_.size(); ++i) {
+        const Record& r = listed_[i];
+        std::string text = formatUtcMillis(r.timeMs * 1000) + "  " + r.operation + "  " +
+                           r.outcome + "\nPORT" + std::to_string(r.port) + "  " + r.esn;
+        if (!r.alert.empty())
+            text += "\n" + r.alert;
+        v.add(makeElement(kRowPrefix + std::to_string(i), ElementKind::Row, text));
+    }
+    v.setNeedsDisplay();
+}
+
+void RecordsViewController::buttonPressed(const std::string& id) {
+    if (id == kFilterButton) {
+        list();
+    } else if (id == kExportButton) {
+        RecordStore* store = env_.site.records();
+        if (!store)
+            return;
+        const auto folder = std::filesystem::path(store->path()).parent_path() / "exports";
+        auto written = exportCsv(*store, folder.string());
+        env_.ui->showAlertWithTitle(
+            "Records", written ? "Exported to " + written.value() : written.failure().message);
+    } else if (id.rfind(kRowPrefix, 0) == 0) {
+        rowSelected(std::stoi(id.substr(std::string(kRowPrefix).size())));
+    }
+}
+
+void RecordsViewController::rowSelected(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= listed_.size())
+        return;
+    const Record& r = listed_[static_cast<std::size_t>(row)];
+    const std::string text = "Time: " + formatUtcMillis(r.timeMs * 1000) +
+                             "\nOperation: " + r.operation + "\nOutcome: " + r.outcome +
+                             "\nAlert: " + r.alert + "\nBox: " + r.box +
+                             "\nPort: " + std::to_string(r.port) + "\nESN: " + r.esn +
+                             "\nMAC: " + r.mac + "\nId: " + r.id + "\nDetails: " + r.details;
+    env_.ui->showResultDialog(std::make_shared<ResultDialogView>("Record", text));
+}
+
+Result<std::string, RecordsError> RecordsViewController::exportCsv(const RecordStore& store,
+                                                                   const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return RecordsError{"export " + folder + ": " + error.message()};
+    std::string stamp = formatUtcMillis(utcNowMicros());
+    for (char& c : stamp) {
+        if (c == ':')
+            c = '-';
+    }
+    const std::string path =
+        (std::filesystem::path(folder) / ("records-" + stamp + ".csv")).string();
+    std::ofstream out(path, std::ios::binary);
+    if (!out)
+        return RecordsError{"export " + path + ": cannot be written"};
+    RecordQuery all;
+    all.oldestFirst = true;
+    auto written = exportRecords(store, all, ExportFormat::Csv, out);
+    out.close();
+    if (!written)
+        return written.failure();
+    if (!out)
+        return RecordsError{"export " + path + ": the disk refused the text"};
+    return path;
+}
+
+}  // namespace amfield

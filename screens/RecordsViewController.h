@@ -1,0 +1,43 @@
+// The records of every operation on the AMs, newest first, filtered by ESN, each record's details
+// on selection, and an export to a CSV file beside the records. Passive towards the link.
+// Main queue only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commissioning/Record.h"
+#include "screens/AppEnvironment.h"
+#include "ui/ViewController.h"
+
+namespace amfield {
+
+class RecordsViewController : public ViewController {
+public:
+    static constexpr const char* kKind = "RecordsViewController";
+    static constexpr const char* kFilterField = "esnFilterField";
+    static constexpr const char* kFilterButton = "filterButton";
+    static constexpr const char* kExportButton = "exportButton";
+    // At most this many records are listed; the export holds them all.
+    static constexpr std::size_t kListed = 200;
+
+    static std::shared_ptr<RecordsViewController> create(AppEnvironment& env);
+    explicit RecordsViewController(AppEnvironment& env);
+
+    void viewDidLoad() override;
+    void buttonPressed(const std::string& id) override;
+    void rowSelected(int row) override;
+
+    // Writes every record (oldest first) as CSV into `folder`; the file's path or why not.
+    static Result<std::string, RecordsError> exportCsv(const RecordStore& store,
+                                                       const std::string& folder);
+
+private:
+    void list();
+
+    AppEnvironment& env_;
+    std::vector<Record> listed_;
+};
+
+}  // namespace amfield

@@ -1,0 +1,271 @@
+// amfield-cli commissioning a site through a pipe: the plan at start with its rejected rows,
+// `plan` and `plan burn`, records kept across runs and exported, a trace that amfield-decode
+// explains, and the start-up failures that end the program with status 2.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commissioning/RecordStore.h"
+#include "emulator/BurnerBoxEmulator.h"
+#include "tests/apps/console/CliProcess.h"
+#include "tests/commissioning/RecordsTestSupport.h"
+
+namespace amfield::testing {
+namespace {
+
+constexpr double kStartUpSeconds = 12.0;
+constexpr double kBurnSeconds = 30.0;
+
+constexpr const char* kPlan =
+    "\xEF\xBB\xBF"
+    "ESN,Device_Name,ip,pevlan,cevlan,tpid1,tpid2,port_name\n"
+    "ESN-AM1-0001,SITE-A1,10.0.0.1,11,21,33024,34984,GE0/1/1\n"
+    "ESN-AM3-0001,SITE-A3,10.0.0.3,13,23,33024,34984,GE0/1/3\n"
+    "ESN-ABSENT-01,SITE-A9,10.0.0.9,19,29,1,2,GE0/1/9\n"
+    "ESN-BAD-0001,SITE-A4,10.0.0.256,14,24,1,2,GE0/1/4\n";
+
+class PlanCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        emulator::BurnerBoxEmulator::Options options;
+        options.listenAddress = "127.0.0.1";
+        options.port = 0;
+        auto started = box_.start(options);
+        ASSERT_TRUE(started.ok());
+        port_ = started.value();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        dir_ = std::filesystem::temp_directory_path() /
+               ("amfield-plancli-" + name + "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(file("plan.csv"), std::ios::binary) << kPlan;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+    std::vector<std::string> handsetArguments(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> a{"--box",     "127.0.0.1:" + std::to_string(port_),
+                                   "--plan",    file("plan.csv"),
+                                   "--records", file("records.sqlite")};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+    // The lines of the run that start with "plan: ", from `from` on.
+    static std::vector<std::string> planLines(const CliProcess& cli, std::size_t from) {
+        std::vector<std::string> out;
+        const auto& lines = cli.lines();
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].rfind("plan: ", 0) == 0)
+                out.push_back(lines[i]);
+        }
+        return out;
+    }
+
+    emulator::BurnerBoxEmulator box_;
+    std::uint16_t port_ = 0;
+    std::filesystem::path dir_;
+};
+
+TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
+    {
+        CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+        ASSERT_TRUE(cli.started());
+        // The start names the records and the plan, with each rejected row and its line.
+        ASSERT_TRUE(cli.waitForLine("records: " + file("records.sqlite"), kStartUpSeconds))
+            << cli.transcript();
+        EXPECT_EQ(cli.nextLines(2, kStartUpSeconds),
+                  (std::vector<std::string>{
+                      "plan: " + file("plan.csv") + ": 3 rows, 1 rejected",
+                      "plan: line 5, ip: IP地址校验失败 (ESN-BAD-0001)",
+                  }));
+
+        cli.send("wait enabled am1Button\nwait enabled am3Button\necho listing\nplan");
+        ASSERT_TRUE(cli.waitForLine("echo: listing", kStartUpSeconds)) << cli.transcript();
+        ASSERT_TRUE(cli.waitForLine("> plan", kStartUpSeconds));
+        EXPECT_EQ(cli.nextLines(5, kStartUpSeconds),
+                  (std::vector<std::string>{
+                      "plan: ESN-AM1-0001 online PORT1",
+                      "plan: ESN-AM3-0001 online PORT3",
+                      "plan: ESN-ABSENT-01 pending",
+                      "plan: ESN-BAD-0001 rejected: line 5, ip: IP地址校验失败",
+                      "plan: 0 of 3 verified",
+                  }));
+
+        const std::size_t before = cli.lines().size();
+        cli.send("plan burn\necho burned");
+        ASSERT_TRUE(cli.waitForLine("echo: burned", kBurnSeconds)) << cli.transcript();
+        EXPECT_EQ(planLines(cli, before), (std::vector<std::string>{
+                                              "plan: ESN-AM1-0001 verified",
+                                              "plan: ESN-AM3-0001 verified",
+                                              "plan: 2 of 3 verified",
+                                          }))
+            << cli.transcript();
+        // The usual event lines show the burn screen at work.
+        const auto burnScreens = cli.linesSince(before);
+        EXPECT_EQ(
+            std::count(burnScreens.begin(), burnScreens.end(), "nav: push AMBurningViewController"),
+            2);
+        cli.closeInput();
+        EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+    }
+    EXPECT_EQ(box_.am(1).settings.hostName, "SITE-A1");
+    EXPECT_EQ(box_.am(3).settings.pevlan, 13);
+    const auto burnsSent = box_.receivedCount(emulator::FrameKind::BurnIP);
+    EXPECT_EQ(burnsSent, 2u);
+
+    // A second run with the same plan and records finds both rows verified and burns nothing.
+    CliProcess again(AMFIELD_CLI_PATH, handsetArguments());
+    ASSERT_TRUE(again.started());
+    again.send("wait enabled am3Button\nplan\nplan burn\necho done");
+    ASSERT_TRUE(again.waitForLine("echo: done", kBurnSeconds)) << again.transcript();
+    const auto lines = planLines(again, 0);
+    EXPECT_TRUE(std::count(lines.begin(), lines.end(), "plan: ESN-AM1-0001 verified") == 1)
+        << again.transcript();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "plan: 2 of 3 verified"), 2);
+    EXPECT_EQ(box_.receivedCount(emulator::FrameKind::BurnIP), burnsSent);
+    again.closeInput();
+    EXPECT_EQ(again.waitForExit(kStartUpSeconds), 0);
+
+    // The records export as CSV that names each burn.
+    CliProcess exported(AMFIELD_CLI_PATH, {"records", "export", "--records", file("records.sqlite"),
+                                           "--esn", "ESN-AM3-0001", "--format", "csv"});
+    ASSERT_TRUE(exported.started());
+    EXPECT_EQ(exported.waitForExit(kStartUpSeconds), 0) << exported.transcript();
+    ASSERT_FALSE(exported.lines().empty());
+    // A byte-order mark first, for spreadsheets.
+    EXPECT_EQ(exported.lines().front().rfind("\xEF\xBB\xBFid,", 0), 0u) << exported.transcript();
+    const auto verified = std::count_if(exported.lines().begin(), exported.lines().end(),
+                                        [](const std::string& line) {
+                                            return line.find(",burn,") != std::string::npos &&
+                                                   line.find(",verified,") != std::string::npos;
+                                        });
+    EXPECT_EQ(verified, 1) << exported.transcript();
+}
+
+// Killed in the middle of a plan burn: the records open afterwards, pass the integrity check and
+// hold a verified burn for every AM whose outcome the operator was shown.
+TEST_F(PlanCli, AKilledRunLosesNoRecordWhoseOutcomeWasShown) {
+    emulator::ReplyFault slow;
+    slow.kind = emulator::ReplyFault::Kind::Delay;
+    slow.delaySeconds = 0.3;
+    box_.setReplyFault(85, slow);  // each burn's last item comes late: time to be killed in a burn
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+    ASSERT_TRUE(cli.started());
+    cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn");
+    ASSERT_TRUE(cli.waitForLine("plan: ESN-AM1-0001 verified", kBurnSeconds)) << cli.transcript();
+    ASSERT_TRUE(cli.waitForLine([](const std::string& l) { return l.rfind("progress: ", 0) == 0; },
+                                kBurnSeconds));
+    cli.kill();
+    EXPECT_EQ(std::count(cli.lines().begin(), cli.lines().end(), "plan: ESN-AM3-0001 verified"), 0);
+
+    EXPECT_EQ(rawQuery(file("records.sqlite"), "PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
+    auto store = RecordStore::open(file("records.sqlite"));
+    ASSERT_TRUE(store) << store.failure().message;
+    BurnValues shown;
+    shown.ipAdd = (10u << 24) | 1u;
+    shown.tpid1 = 33024;
+    shown.tpid2 = 34984;
+    shown.pevlan = 11;
+    shown.cevlan = 21;
+    shown.deviceName = "SITE-A1";
+    shown.portName = "GE0/1/1";
+    auto verified = store.value()->latestVerifiedBurn("ESN-AM1-0001", shown);
+    ASSERT_TRUE(verified);
+    EXPECT_TRUE(verified.value().has_value());
+}
+
+struct StartFailure {
+    const char* name;
+    std::vector<std::string> arguments;  // after --demo; "@" stands for the test's folder
+    const char* message;                 // the start of the message, "@" again for the folder
+};
+
+class PlanCliStartFailures : public PlanCli, public ::testing::WithParamInterface<StartFailure> {};
+
+std::string withFolder(std::string text, const std::string& folder) {
+    for (auto at = text.find('@'); at != std::string::npos; at = text.find('@'))
+        text.replace(at, 1, folder);
+    return text;
+}
+
+TEST_P(PlanCliStartFailures, EndTheProgramWithStatus2AndTheFileNamed) {
+    std::vector<std::string> arguments{"--demo"};
+    for (const std::string& a : GetParam().arguments)
+        arguments.push_back(withFolder(a, dir_.string()));
+    std::ofstream(file("empty.csv"));
+    std::ofstream(file("binary.csv"), std::ios::binary) << std::string("\x00\xff\xfe\x01", 4);
+    CliProcess cli(AMFIELD_CLI_PATH, arguments);
+    ASSERT_TRUE(cli.started());
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 2) << cli.transcript();
+    ASSERT_FALSE(cli.lines().empty());
+    EXPECT_EQ(cli.lines().front().rfind(withFolder(GetParam().message, dir_.string()), 0), 0u)
+        << cli.transcript();
+    EXPECT_EQ(cli.transcript().find("screen:"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, PlanCliStartFailures,
+    ::testing::Values(
+        StartFailure{"MissingPlan", {"--plan", "@/none.csv"}, "amfield-cli: @/none.csv: "},
+        StartFailure{"EmptyPlan", {"--plan", "@/empty.csv"}, "amfield-cli: @/empty.csv: "},
+        StartFailure{"BinaryPlan", {"--plan", "@/binary.csv"}, "amfield-cli: @/binary.csv: "},
+        StartFailure{"UnwritableTrace",
+                     {"--trace", "@/missing-folder/trace.txt"},
+                     "amfield-cli: trace @/missing-folder/trace.txt: cannot be created"}),
+    [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
+
+TEST_F(PlanCli, RecordsThatCannotBeOpenedAreToldAndTheRunGoesOn) {
+    CliProcess cli(AMFIELD_CLI_PATH, {"--demo", "--records", file("missing-folder/records.sqlite"),
+                                      "--plan", file("plan.csv")});
+    ASSERT_TRUE(cli.started());
+    ASSERT_TRUE(cli.waitForLine(
+        [](const std::string& line) { return line.rfind("records: none: ", 0) == 0; },
+        kStartUpSeconds))
+        << cli.transcript();
+    cli.send("wait enabled am1Button\nplan\nplan burn\necho done");
+    ASSERT_TRUE(cli.waitForLine("echo: done", kBurnSeconds)) << cli.transcript();
+    // The run still burns and verifies; only nothing of it is kept.
+    const auto lines = planLines(cli, 0);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "plan: ESN-AM1-0001 verified"), 1)
+        << cli.transcript();
+    EXPECT_EQ(lines.back(), "plan: 2 of 3 verified") << cli.transcript();
+    EXPECT_NE(cli.transcript().find("Running without records (records " +
+                                    file("missing-folder/records.sqlite") + ": cannot be opened"),
+              std::string::npos);
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+}
+
+TEST_F(PlanCli, TheTraceIsExplainedByAmfieldDecode) {
+    CliProcess cli(AMFIELD_CLI_PATH,
+                   {"--box", "127.0.0.1:" + std::to_string(port_), "--trace", file("trace.txt")});
+    ASSERT_TRUE(cli.started());
+    cli.send(
+        "wait enabled am2Button\npress am2Button\nwait screen AMOtherFunctionViewController\n"
+        "press AMInfoUIButton\nwait dialog\nok\necho queried");
+    ASSERT_TRUE(cli.waitForLine("trace: " + file("trace.txt"), kStartUpSeconds))
+        << cli.transcript();
+    ASSERT_TRUE(cli.waitForLine("echo: queried", kStartUpSeconds)) << cli.transcript();
+    cli.closeInput();
+    ASSERT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+
+    CliProcess decoded(AMFIELD_DECODE_PATH, {"--trace", file("trace.txt")});
+    ASSERT_TRUE(decoded.started());
+    EXPECT_EQ(decoded.waitForExit(kStartUpSeconds), 0) << decoded.transcript();
+    const std::string text = decoded.transcript();
+    // Both directions, and the query with its answer naming the AM.
+    EXPECT_NE(text.find("Z sent (line 2)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Z received (line "), std::string::npos) << text;
+    EXPECT_NE(text.find("message: AM information request"), std::string::npos) << text;
+    EXPECT_NE(text.find("AM-2"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace amfield::testing

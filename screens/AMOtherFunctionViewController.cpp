@@ -121,9 +121,10 @@ void AMOtherFunctionViewController::sendRequest(
 }
 
 void AMOtherFunctionViewController::readAMInfo() {
-    sendRequest(operation::kAmInfo, env_.tr("Getting basic info, waiting..."), [this](int channelType) {
-        return link().format().encodeAMInfoPacket(port(), channelType);
-    });
+    sendRequest(operation::kAmInfo, env_.tr("Getting basic info, waiting..."),
+                [this](int channelType) {
+                    return link().format().encodeAMInfoPacket(port(), channelType);
+                });
 }
 
 void AMOtherFunctionViewController::showMacAddress() {
@@ -176,8 +177,8 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
 void AMOtherFunctionViewController::setDefaultEncriptkey() {
     sendRequest(operation::kDefaultKey, env_.tr("Setting default key, waiting..."),
                 [this](int channelType) {
-        return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
-    });
+                    return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
+                });
 }
 
 void AMOtherFunctionViewController::clearCfg() {
@@ -223,14 +224,14 @@ void AMOtherFunctionViewController::handleReply(const Reply& reply) {
             handleResponseBodyGetCheckNode(reply.body, reply.checked);
             break;
         case code::kSetDefaultKeyReply:
-            handleMaintenanceResult(operation::kDefaultKey,
-                                    decodeSetDefaultKeyResult(reply.body, reply.checked,
-                                                              env_.translator));
+            handleMaintenanceResult(
+                operation::kDefaultKey,
+                decodeSetDefaultKeyResult(reply.body, reply.checked, env_.translator));
             break;
         case code::kClearCfgReply:
-            handleMaintenanceResult(operation::kRestoreFactory,
-                                    decodeClearCfgResult(reply.body, reply.checked,
-                                                         env_.translator));
+            handleMaintenanceResult(
+                operation::kRestoreFactory,
+                decodeClearCfgResult(reply.body, reply.checked, env_.translator));
             break;
         default:
             break;
@@ -305,10 +306,9 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             screen->AMNumber = AMNumber;
             screen->checkResult = checkResult;
             hideProgress();
-            recordOperation(
-                operation::kSelfCheck,
-                shownDetailsJson(env_.tr("AM%1 Check Result", AMNumber), checkResult),
-                outcome::kShown, "");
+            recordOperation(operation::kSelfCheck,
+                            shownDetailsJson(env_.tr("AM%1 Check Result", AMNumber), checkResult),
+                            outcome::kShown, "");
             awaited_ = nullptr;
             ui().navigation().pushViewController(screen, true);
             break;

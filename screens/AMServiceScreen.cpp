@@ -67,9 +67,9 @@ void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
 void AMServiceScreen::handleBoxConnectFailure() {
     operationAbandoned(env_.tr(kLinkLostMessage));
     hideProgress();
-    boxConnectFailureAlert_ = std::make_shared<AlertView>(
-        env_.tr(kErrorTitle), env_.tr(kLinkLostMessage), weakSelf<AMServiceScreen>(),
-        env_.tr("重新连接烧录器"));
+    boxConnectFailureAlert_ =
+        std::make_shared<AlertView>(env_.tr(kErrorTitle), env_.tr(kLinkLostMessage),
+                                    weakSelf<AMServiceScreen>(), env_.tr("重新连接烧录器"));
     ui().showAlert(boxConnectFailureAlert_);
     isUIAlertViewBoxConnectFailure = true;
 }
@@ -126,11 +126,10 @@ void AMServiceScreen::recordOperation(const char* operation, std::string details
     if (auto problem = env_.site.record(entry)) {
         // Raised after the outcome, which the caller shows next in this same task.
         UserInterface* ui = env_.ui;
-        env_.mainQueue().post(
-            [ui, title = env_.tr(kRecordsTitle),
-             message = env_.tr("The record could not be written: %1", *problem)] {
-                ui->showAlertWithTitle(title, message);
-            });
+        env_.mainQueue().post([ui, title = env_.tr(kRecordsTitle),
+                               message = env_.tr("The record could not be written: %1", *problem)] {
+            ui->showAlertWithTitle(title, message);
+        });
     }
 }
 

@@ -64,7 +64,7 @@ void AMStateInfoViewController::viewDidLoad() {
         button.caption = portCaption(port);
         v.add(button);
     }
-    v.add(makeElement(kBurnByFileButton, ElementKind::Button, "Burn by File"));
+    v.add(makeElement(kBurnByFileButton, ElementKind::Button, env_.tr("Burn by File")));
 }
 
 void AMStateInfoViewController::viewWillAppear(bool) {
@@ -98,8 +98,8 @@ void AMStateInfoViewController::buttonPressed(const std::string& id) {
 void AMStateInfoViewController::burningbyFile() {
     if (!env_.site.plan()) {
         if (!env_.choosePlanFile) {
-            UtilWB::showAlertWithTitle(ui(), "Site Plan",
-                                       "No site plan is loaded: start with --plan FILE.");
+            UtilWB::showAlertWithTitle(ui(), env_.tr("Site Plan"),
+                                       env_.tr("No site plan is loaded: start with --plan FILE."));
             return;
         }
         auto path = env_.choosePlanFile();
@@ -114,9 +114,8 @@ void AMStateInfoViewController::showPlanMarks() {
         std::string mark;
         if (singleton().isOnline(port) && *singleton().isAMEsn(port)) {
             if (const PlanRow* row = env_.site.rowFor(text::field(*globalVariable().esn(port)))) {
-                mark =
-                    "Plan: " + (row->texts.deviceName.empty() ? "line " + std::to_string(row->line)
-                                                              : row->texts.deviceName);
+                mark = row->texts.deviceName.empty() ? env_.tr("Plan: line %1", row->line)
+                                                     : env_.tr("Plan: %1", row->texts.deviceName);
             }
         }
         view().setDetail(buttonId(port), mark);

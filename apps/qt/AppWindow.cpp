@@ -363,6 +363,11 @@ void AppWindow::finishTransition() {
         top->move(0, 0);
 }
 
+void AppWindow::setTranslator(Translator translator) {
+    translator_ = std::move(translator);
+    bar_->setBackWord(QString::fromStdString(translator_.tr("Back")));
+}
+
 void AppWindow::updateBar() {
     ScreenWidget* top = topScreen();
     if (!top) {

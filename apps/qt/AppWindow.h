@@ -45,7 +45,7 @@ public:
 
     // The language of the window's own captions (the back control, the splash); the original
     // texts until set.
-    void setTranslator(Translator translator) { translator_ = std::move(translator); }
+    void setTranslator(Translator translator);
     const Translator& translator() const { return translator_; }
 
     void showSplash(const QString& versionText);

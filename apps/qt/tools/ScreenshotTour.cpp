@@ -261,8 +261,7 @@ bool ScreenshotTour::largestText() {
         return false;
     type("cevlanTextField", QStringLiteral("5000"));
     if (!press("burningButton") ||
-        !waitFor([&] { return alertShown(QStringLiteral("错误!")); }, kStepTimeoutMs,
-                 "the rejected field") ||
+        !waitFor([&] { return alertShown("错误!"); }, kStepTimeoutMs, "the rejected field") ||
         !shoot("20-largest-text-form-error.png") || !answerTopModal(0))
         return false;
     type("cevlanTextField", QStringLiteral("200"));

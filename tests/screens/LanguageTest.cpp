@@ -46,6 +46,10 @@ const LanguageTexts kLanguages[] = {
      "查询ESN的应答报文的CRC校验失败, 请重新查询ESN!"},
 };
 
+void PrintTo(const LanguageTexts& texts, std::ostream* os) {
+    *os << texts.name;
+}
+
 // The handset in one language against a scripted box.
 class InLanguage : public HandsetOnScriptedBox {
 public:

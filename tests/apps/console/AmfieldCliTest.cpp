@@ -240,15 +240,19 @@ const CliLanguage kCliLanguages[] = {
     {"Original",
      "original",
      {R"(screen: AMStateInfoViewController "AM State")",
-      R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001")", R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001")",
-      R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001")", "  4) Setting"},
+      R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001" [AM ONLINE])",
+      R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001" [AM ONLINE])",
+      R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001" [AM ONLINE])",
+      R"(  4) burningbyFileUIButton "Burn by File")", "  5) Setting"},
      {"alert: 错误! / VLANTYPE1长度为2bytes", "  [0] OK", "focus: tpid1TextField"},
      {"alert: 错误 / 无法连接烧录器，请检查您的网络设置！", "  [0] 重新连接烧录器"}},
     {"English",
      "en",
      {R"(screen: AMStateInfoViewController "AM State")",
-      R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001")", R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001")",
-      R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001")", "  4) Settings"},
+      R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001" [AM ONLINE])",
+      R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001" [AM ONLINE])",
+      R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001" [AM ONLINE])",
+      R"(  4) burningbyFileUIButton "Burn by File")", "  5) Settings"},
      {"alert: Error! / VLANTYPE1 is 2 bytes long (0 to 65535)", "  [0] OK",
       "focus: tpid1TextField"},
      {"alert: Error / Cannot connect to the burner box. Please check your network settings!",
@@ -256,11 +260,17 @@ const CliLanguage kCliLanguages[] = {
     {"Chinese",
      "zh",
      {R"(screen: AMStateInfoViewController "AM状态")",
-      R"(  1) am1Button "端口1 ESN: ESN-AM1-0001")", R"(  2) am2Button "端口2 ESN: ESN-AM2-0001")",
-      R"(  3) am3Button "端口3 ESN: ESN-AM3-0001")", "  4) 设置"},
+      R"(  1) am1Button "端口1 ESN: ESN-AM1-0001" [AM在线])",
+      R"(  2) am2Button "端口2 ESN: ESN-AM2-0001" [AM在线])",
+      R"(  3) am3Button "端口3 ESN: ESN-AM3-0001" [AM在线])",
+      R"(  4) burningbyFileUIButton "按文件烧录")", "  5) 设置"},
      {"alert: 错误! / VLANTYPE1长度为2字节（0~65535）", "  [0] 确定", "focus: tpid1TextField"},
      {"alert: 错误 / 无法连接烧录器，请检查您的网络设置！", "  [0] 重新连接烧录器"}},
 };
+
+void PrintTo(const CliLanguage& language, std::ostream* os) {
+    *os << language.name;
+}
 
 class AmfieldCliLanguages : public AmfieldCliSession,
                             public ::testing::WithParamInterface<CliLanguage> {};
@@ -275,7 +285,7 @@ TEST_P(AmfieldCliLanguages, ScreensAlertsAndRefusalsInTheLanguage) {
         "echo discovered\nshow");
     ASSERT_TRUE(cli.waitForLine("echo: discovered", kStartUpSeconds)) << cli.transcript();
     ASSERT_TRUE(cli.waitForLine("> show", kStepSeconds));
-    EXPECT_EQ(cli.nextLines(5, kStepSeconds), l.amStateScreen);
+    EXPECT_EQ(cli.nextLines(6, kStepSeconds), l.amStateScreen);
 
     cli.send(
         "press am1Button\nwait screen AMOtherFunctionViewController\npress burningButton\n"
@@ -294,9 +304,10 @@ TEST_P(AmfieldCliLanguages, ScreensAlertsAndRefusalsInTheLanguage) {
     EXPECT_EQ(cli.waitForExit(kStepSeconds), 0) << cli.transcript();
     // Every line starts with one of the program's own words, whatever the language.
     const std::vector<std::string> kPrefixes = {
-        "start:",   "box:",      "nav:",  "screen:", "  ",        "title:",   "button:", "label:",
-        "field:",   "text:",     "row:",  "alert:",  "dialog:",   "overlay:", "hidden",  "focus:",
-        "pressed:", "answered:", "echo:", "> ",      "progress:", "image:",   "refused:"};
+        "start:", "box:",     "nav:",     "screen:",   "  ",     "title:",  "button:",
+        "label:", "field:",   "text:",    "row:",      "alert:", "dialog:", "overlay:",
+        "hidden", "focus:",   "pressed:", "answered:", "echo:",  "> ",      "progress:",
+        "image:", "refused:", "records:", "state:",    "plan:",  "trace:"};
     for (const std::string& line : cli.lines()) {
         EXPECT_TRUE(std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](const std::string& p) {
             return startsWith(line, p);

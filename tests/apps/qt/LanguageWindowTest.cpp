@@ -52,6 +52,10 @@ const WindowLanguage kWindowLanguages[] = {
      "重新连接烧录器"},
 };
 
+void PrintTo(const WindowLanguage& language, std::ostream* os) {
+    *os << language.name;
+}
+
 class LanguageWindow : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -54,11 +54,11 @@ foreach(language IN LISTS LANGUAGES)
     foreach(kind untranslated only-fuzzy)
         execute_process(COMMAND "${MSGATTRIB}" --${kind} --no-obsolete --no-wrap "${merged}"
                         OUTPUT_VARIABLE lacking RESULT_VARIABLE status)
-        string(REGEX MATCHALL "\n#: [^\n]*\n(#[^\n]*\n)*(msgctxt [^\n]*\n)?msgid [^\n]*" entries
-                     "${lacking}")
-        if(NOT status EQUAL 0 OR entries)
-            string(REPLACE ";" "\n" named "${entries}")
-            string(APPEND problems "po/${language}.po has no translation (${kind}) of:${named}\n\n")
+        # Past the header, each entry lacking a translation: the files that use it and its msgid.
+        string(FIND "${lacking}" "\n#: " first)
+        if(NOT status EQUAL 0 OR first GREATER -1)
+            string(SUBSTRING "${lacking}" ${first} -1 named)
+            string(APPEND problems "po/${language}.po has no translation (${kind}) of:${named}\n")
         endif()
     endforeach()
     execute_process(COMMAND "${MSGFMT}" --check --output-file=/dev/null "${po}"

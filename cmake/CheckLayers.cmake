@@ -1,6 +1,7 @@
 # The layers of the stack, each allowed to include only itself and what is below it:
 #   cmake -DSOURCE_DIR=<project> -P cmake/CheckLayers.cmake
 # Run by ctest (test "Layering"); a wrong include names the file and the include.
+# "amfield" is the generated amfield/Version.h, for the programs that show their version.
 set(allowed_i18n i18n)
 set(allowed_protocol protocol i18n)
 set(allowed_transport transport protocol i18n)
@@ -8,8 +9,8 @@ set(allowed_link link transport protocol i18n)
 set(allowed_ui ui transport i18n)
 set(allowed_commissioning commissioning protocol i18n)
 set(allowed_screens screens commissioning ui link transport protocol i18n)
-set(allowed_emulator emulator protocol i18n)
-set(allowed_tools tools commissioning emulator protocol i18n)
+set(allowed_emulator emulator amfield protocol i18n)
+set(allowed_tools tools amfield commissioning emulator protocol i18n)
 set(allowed_apps/common apps/common amfield screens commissioning ui link transport protocol
     emulator i18n)
 set(allowed_apps/console apps/console apps/common screens commissioning ui link transport protocol

@@ -75,13 +75,65 @@ std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
     return BurnValues{*ipAdd, *tpid1, *tpid2, *pevlan, *cevlan, *deviceName, *portName};
 }
 
-}  // namespace amfield
-
-namespace amfield {
-
 std::string shownDetailsJson(std::string_view title, std::string_view text) {
-    const nlohmann::json document{{"title", std::string(title)}, {"text", std::string(text)}};
-    return document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const json document{{"title", std::string(title)}, {"text", std::string(text)}};
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+namespace {
+
+std::string scalarText(const json& value) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return "-";
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string valuesLine(const json& values) {
+    if (!values.is_object())
+        return "none";
+    static constexpr std::pair<const char*, const char*> kShown[] = {{"ip", "IP"},
+                                                                     {"tpid1", "TPID1"},
+                                                                     {"tpid2", "TPID2"},
+                                                                     {"pevlan", "Pevlan"},
+                                                                     {"cevlan", "Cevlan"},
+                                                                     {"device_name", "Device Name"},
+                                                                     {"port_name", "Port Name"}};
+    std::string line;
+    for (const auto& [key, name] : kShown) {
+        const auto it = values.find(key);
+        line += (line.empty() ? "" : ", ") + std::string(name) + " " +
+                (it == values.end() ? std::string("-") : scalarText(*it));
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string describeRecordDetails(std::string_view detailsJson) {
+    const json document = json::parse(detailsJson, nullptr, /*allow_exceptions=*/false);
+    if (!document.is_object())
+        return std::string(detailsJson);
+    if (document.contains("sent")) {
+        std::string text = "Sent: " + valuesLine(document["sent"]);
+        if (const auto items = document.find("items");
+            items != document.end() && items->is_array()) {
+            for (const json& item : *items) {
+                if (item.is_object())
+                    text += "\n  " + scalarText(item.value("item", json())) + ": " +
+                            scalarText(item.value("result", json()));
+            }
+        }
+        text += "\nRead back: " + valuesLine(document.value("read_back", json()));
+        const std::string verification = scalarText(document.value("verification", json("")));
+        text += "\nVerification: " + (verification.empty() ? std::string("matched") : verification);
+        return text;
+    }
+    if (document.contains("title") || document.contains("text"))
+        return "Shown: " + scalarText(document.value("title", json(""))) + "\n" +
+               scalarText(document.value("text", json("")));
+    return std::string(detailsJson);
 }
 
 }  // namespace amfield

@@ -36,4 +36,9 @@ std::optional<BurnValues> sentBurnValues(std::string_view detailsJson);
 // {"title":"..","text":".."}.
 std::string shownDetailsJson(std::string_view title, std::string_view text);
 
+// A record's details as lines a person reads: the values sent, each item's result, the values read
+// back and the verification of a burn; the title and text that were shown. Details of any other
+// form come back as they are.
+std::string describeRecordDetails(std::string_view detailsJson);
+
 }  // namespace amfield

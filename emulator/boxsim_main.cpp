@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "amfield/Version.h"
 #include "emulator/BoxSimConsole.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "protocol/NumberText.h"
@@ -16,7 +17,8 @@ namespace {
 using amfield::emulator::BurnerBoxEmulator;
 
 std::string usageText() {
-    return "Usage: amfield-boxsim [--listen ADDR] [--port N] [--kr-interval S] [--help]\n"
+    return "Usage: amfield-boxsim [--listen ADDR] [--port N] [--kr-interval S] [--help] "
+           "[--version]\n"
            "\n"
            "Runs a burner box with an AM online on each of its three ports, for handsets to "
            "connect\n"
@@ -29,13 +31,15 @@ std::string usageText() {
            "  --port N           TCP port (default 2222; 0 picks a free port, printed at start)\n"
            "  --kr-interval S    seconds between an AM's keepalive requests (default 3)\n"
            "  --help             this text\n"
+           "  --version          the version of this program\n"
            "\n" +
            amfield::emulator::consoleCommandHelp() +
            "\n"
            "End of input keeps the emulator running until SIGINT or SIGTERM.\n";
 }
 
-bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, bool& help) {
+bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, bool& help,
+                    bool& version) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -43,11 +47,13 @@ bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, 
         if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
-        } else if (arg != "--help" && i + 1 < argc) {
+        } else if (arg != "--help" && arg != "-h" && arg != "--version" && i + 1 < argc) {
             value = argv[++i];
         }
         if (arg == "--help" || arg == "-h") {
             help = true;
+        } else if (arg == "--version") {
+            version = true;
         } else if (arg == "--listen" && !value.empty()) {
             options.listenAddress = value;
         } else if (arg == "--port" && !value.empty()) {
@@ -72,12 +78,18 @@ bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, 
 int main(int argc, char** argv) {
     BurnerBoxEmulator::Options options;
     bool help = false;
-    if (!parseArguments(argc, argv, options, help)) {
+    bool version = false;
+    if (!parseArguments(argc, argv, options, help, version)) {
         std::cerr << usageText();
         return 2;
     }
     if (help) {
         std::cout << usageText();
+        return 0;
+    }
+    if (version) {
+        std::cout << "amfield-boxsim " << amfield::kShortVersion << " build "
+                  << amfield::kBuildNumber << "\n";
         return 0;
     }
 

@@ -1,5 +1,7 @@
 #include "screens/RecordsViewController.h"
 
+#include "commissioning/BurnRecord.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -100,11 +102,11 @@ void RecordsViewController::rowSelected(int row) {
                                  env_.tr("Port: %1", r.port),
                                  env_.tr("ESN: %1", r.esn),
                                  env_.tr("MAC: %1", r.mac),
-                                 env_.tr("Id: %1", r.id),
-                                 env_.tr("Details: %1", r.details)};
+                                 env_.tr("Id: %1", r.id)};
     std::string text;
     for (const std::string& line : lines)
         text += (text.empty() ? "" : "\n") + line;
+    text += "\n\n" + describeRecordDetails(r.details);
     env_.ui->showResultDialog(
         std::make_shared<ResultDialogView>(env_.tr("Record"), text, env_.ui->okButtonTitle()));
 }

@@ -1,5 +1,7 @@
 #include "screens/SitePlanViewController.h"
 
+#include <filesystem>
+
 #include "screens/AMStateInfoViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
@@ -10,13 +12,14 @@ namespace {
 constexpr const char* kRowPrefix = "planRow";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
 
-// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME", "-" for an empty value.
+// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME", "-" for an empty value. A no-break
+// space keeps each value on the line of its name when a front end wraps the row.
 std::string valuesText(const PlanRow& row, const Translator& language) {
     const std::pair<const char*, const std::string*> items[] = {
-        {N_("IP %1"), &row.texts.ip},         {N_("TPID1 %1"), &row.texts.tpid1},
-        {N_("TPID2 %1"), &row.texts.tpid2},   {N_("Pevlan %1"), &row.texts.pevlan},
-        {N_("Cevlan %1"), &row.texts.cevlan}, {N_("device %1"), &row.texts.deviceName},
-        {N_("port %1"), &row.texts.portName}};
+        {N_("IP\u00A0%1"), &row.texts.ip},         {N_("TPID1\u00A0%1"), &row.texts.tpid1},
+        {N_("TPID2\u00A0%1"), &row.texts.tpid2},   {N_("Pevlan\u00A0%1"), &row.texts.pevlan},
+        {N_("Cevlan\u00A0%1"), &row.texts.cevlan}, {N_("device\u00A0%1"), &row.texts.deviceName},
+        {N_("port\u00A0%1"), &row.texts.portName}};
     std::string text;
     for (const auto& [item, value] : items) {
         if (!text.empty())
@@ -90,11 +93,12 @@ void SitePlanViewController::refresh() {
         return;
     ScreenModel& v = view();
     const SitePlan* plan = env_.site.plan();
-    v.heading = plan ? plan->source : env_.tr("No site plan");
+    v.heading =
+        plan ? std::filesystem::path(plan->source).filename().string() : env_.tr("No site plan");
     const std::size_t rows = plan ? plan->rows.size() : 0;
     const std::size_t verified = env_.site.verifiedRows();
-    v.hint = env_.tr("%1 of %2 rows verified", verified, rows);
-    v.setText(kProgressBar, v.hint);
+    v.hint = env_.tr("Burn plan burns every online AM whose row is not verified yet.");
+    v.setText(kProgressBar, env_.tr("%1 of %2 rows verified", verified, rows));
     v.setValue(kProgressBar, rows ? static_cast<double>(verified) / static_cast<double>(rows) : 0);
     v.setText(kRecordsLabel, env_.site.records()
                                  ? std::string()

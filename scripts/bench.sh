@@ -40,7 +40,8 @@ log() { echo "bench.sh: $*" >&2; }
 log "building (Release) in $build"
 amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DAMFIELD_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(amfield_jobs)" --target codec_bench transport_bench \
-    transport_idle_cpu roundtrip_bench startup_probe amfield-boxsim amfield-cli amfield >/dev/null
+    transport_idle_cpu roundtrip_bench startup_probe commissioning_bench amfield-boxsim amfield-cli \
+    amfield >/dev/null
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -56,6 +57,13 @@ log "round trips ($queries queries and burns per row)"
     >"$results/roundtrip.txt" 2>&1
 log "idle cost and start-up ($window s window)"
 "$root/scripts/idle_cost.sh" "$build" "$window" "$startup_runs" >"$results/idle.txt"
+log "commissioning (records, plans, exports)"
+# The records are appended where a handset keeps them: a file system with a real sync.
+records_dir=$(mktemp -d "${XDG_DATA_HOME:-$HOME/.local/share}/amfield-bench.XXXXXX" 2>/dev/null ||
+    mktemp -d)
+AMFIELD_BENCH_DIR=$records_dir "$build/bench/commissioning/commissioning_bench" \
+    --benchmark_color=false --benchmark_min_time="$min_time" >"$results/commissioning.txt" 2>&1
+rm -rf "$records_dir"
 log "emulator capacity ($handsets handsets, $window s window)"
 "$root/scripts/boxsim_capacity.sh" "$build" "$window" "$handsets" >"$results/capacity.txt"
 
@@ -136,6 +144,17 @@ From \`scripts/boxsim_capacity.sh\`.
 
 $(cat "$results/capacity.txt")
 
+## 5. Commissioning: records, plans, exports
+
+From \`bench/commissioning/commissioning_bench\`: appending one burn record with its sync to disk
+(WAL, \`synchronous=FULL\`), loading a site plan of 10,000 rows (every row checked by the burn form's
+rules), and exporting 100,000 records as CSV and as JSON. Goals: a plan of 10,000 rows in well
+under a second; an append short beside a burn's own round trips.
+
+\`\`\`
+$(grep -E '^(Benchmark|-|BM_)' "$results/commissioning.txt")
+\`\`\`
+
 ## What limits the figures
 
 $(cat "$root/bench/performance_notes.md")
@@ -150,6 +169,7 @@ DIR/bench/protocol/codec_bench
 DIR/bench/transport/transport_bench
 DIR/bench/transport/transport_idle_cpu 10
 DIR/bench/roundtrip/roundtrip_bench --queries 1000 --burns 1000
+DIR/bench/commissioning/commissioning_bench
 scripts/idle_cost.sh DIR 60 5
 scripts/boxsim_capacity.sh DIR 60 100
 DIR/bench/system/startup_probe --runs 5 -- DIR/apps/console/amfield-cli --box '127.0.0.1:{PORT}'

@@ -2,11 +2,14 @@
 # Installs the Debian 12 packages amfield needs, if any is missing (apt-get, as root or through
 # sudo). AMFIELD_SKIP_SETUP=1 skips it. On a system that is not Debian it installs nothing: it
 # says so, lists what the build expects to find, and succeeds.
+# help2man makes the man pages; dpkg-dev (dpkg-shlibdeps) and file let CPack state the Debian
+# package's library dependencies.
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libasio-dev libgtest-dev
           libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-noto-cjk clang libclang-rt-14-dev
-          locales libsqlite3-dev nlohmann-json3-dev gettext)
+          locales libsqlite3-dev nlohmann-json3-dev help2man dpkg-dev file
+          gettext)
 
 if [ "${AMFIELD_SKIP_SETUP:-0}" = 1 ]; then
     echo "amfield: AMFIELD_SKIP_SETUP=1: packages not checked" >&2

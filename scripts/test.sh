@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine if needed (AMFIELD_SKIP_SETUP=1 skips it), builds amfield and
 # runs every test: the whole suite (unit, end to end against the emulator, the Qt front end
-# offscreen), then the sanitizer builds and a short fuzzing pass over the committed seeds.
+# offscreen), then the sanitizer builds, a short fuzzing pass over the committed seeds, and the
+# Debian package, built and checked (scripts/package.sh).
 #   scripts/test.sh           everything (what CI runs)
 #   scripts/test.sh --quick   the normal build and test suite only
 set -euo pipefail
@@ -26,4 +27,5 @@ echo "test: build and suite took $(($(date +%s) - start)) s"
 
 scripts/sanitize.sh all
 scripts/fuzz.sh --ci
+scripts/package.sh
 echo "test: everything took $(($(date +%s) - start)) s"

@@ -8,6 +8,8 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
         const std::string& a = arguments[i];
         if (a == "--help" || a == "-h") {
             options.help = true;
+        } else if (a == "--version") {
+            options.version = true;
         } else if (a == "--demo") {
             options.demo = true;
         } else if (a == "--box" || a.rfind("--box=", 0) == 0) {
@@ -51,10 +53,8 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
 }
 
 std::string ConsoleOptions::usage() {
-    return "usage: amfield-cli [--demo | --box HOST[:PORT]] [--plan FILE] [--records PATH]\n"
-           "                  [--trace FILE] [--lang original|en|zh] [--help]\n"
-           "       amfield-cli records export [--records PATH] [--format csv|json]\n"
-           "                  [--since TIME] [--esn ESN]\n"
+    return "Usage: amfield-cli [OPTION]...\n"
+           "  or:  amfield-cli records export [EXPORT OPTION]...\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -72,6 +72,13 @@ std::string ConsoleOptions::usage() {
            "                     (the default: as built, English and Chinese), en or zh; the\n"
            "                     commands and the line prefixes stay as they are\n"
            "  --help             this text\n"
+           "  --version          the program's version\n"
+           "\n"
+           "Export options:\n"
+           "  --records PATH     the records to export (default as above)\n"
+           "  --format csv|json  CSV with a header row (default), or a JSON array\n"
+           "  --since TIME       records at or after TIME (UTC, 2026-12-13T08:00:00Z, or a date)\n"
+           "  --esn ESN          the records of this AM only\n"
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
            "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"

@@ -12,6 +12,7 @@ namespace amfield {
 
 struct ConsoleOptions {
     bool help = false;
+    bool version = false;
     // Start the emulated burner box in this process and connect to it.
     bool demo = false;
     // `--box HOST[:PORT]`: connect there instead of the Wi-Fi default gateway.

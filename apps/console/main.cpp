@@ -43,6 +43,10 @@ int main(int argc, char** argv) {
         std::cout << ConsoleOptions::usage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "amfield-cli " << HandsetApplication::versionText() << "\n";
+        return 0;
+    }
     auto translator = loadTranslator(options.language);
     if (!translator.translator) {
         std::cerr << "amfield-cli: --lang " << languageCode(options.language) << ": "

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -67,22 +68,47 @@ AppWindow& AmfieldApplication::window() {
     return ui_->window();
 }
 
-bool AmfieldApplication::prepare(QString* error) {
-    if (!languageError_.isEmpty()) {
+bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
+    auto fail = [error, exitStatus](const std::string& why, int status = 2) {
         if (error)
-            *error = languageError_;
+            *error = QString::fromStdString(why);
+        if (exitStatus)
+            *exitStatus = status;
         return false;
+    };
+    if (!languageError_.isEmpty())
+        return fail(languageError_.toStdString());
+    if (options_.demo) {
+        auto started = handset_->startDemoBox();
+        if (!started)
+            return fail("cannot start the demo burner box: " + started.failure().message, 1);
     }
-    if (!options_.demo)
-        return true;
-    auto started = handset_->startDemoBox();
-    if (!started) {
-        if (error)
-            *error = QStringLiteral("cannot start the demo burner box: ") +
-                     QString::fromStdString(started.failure().message);
-        return false;
+    if (options_.planFile) {
+        if (auto problem = handset_->loadPlan(*options_.planFile))
+            return fail(*problem);
     }
+    if (options_.traceFile) {
+        auto problem = handset_->startTrace(*options_.traceFile, [this](const std::string& why) {
+            const Translator& language = window().translator();
+            ui_->showAlertWithTitle(language.tr("Trace"),
+                                    language.tr("The trace stopped: %1", why));
+        });
+        if (problem)
+            return fail(*problem);
+    }
+    if (options_.keepRecords)
+        recordsProblem_ = handset_->openRecords(options_.recordsPath);
+    environment().choosePlanFile = [this] { return choosePlanFile(); };
     return true;
+}
+
+std::optional<std::string> AmfieldApplication::choosePlanFile() {
+    const QString path = QFileDialog::getOpenFileName(
+        &window(), QString::fromStdString(window().translator().tr("Open Site Plan")), QString(),
+        QString::fromStdString(window().translator().tr("Site plans (*.csv);;All files (*)")));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path.toStdString();
 }
 
 void AmfieldApplication::launch() {
@@ -99,6 +125,10 @@ void AmfieldApplication::launch() {
     }
     handset_->launch();
     w.hideSplash();
+    if (recordsProblem_)
+        ui_->showAlertWithTitle(
+            window().translator().tr("Records"),
+            window().translator().tr("Running without records: %1", *recordsProblem_));
 }
 
 void AmfieldApplication::blockWithSplash(double seconds) {

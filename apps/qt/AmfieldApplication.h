@@ -29,9 +29,13 @@ public:
     AmfieldApplication(const AmfieldApplication&) = delete;
     AmfieldApplication& operator=(const AmfieldApplication&) = delete;
 
-    // Starts the emulator when asked. False with `error` set when it cannot listen, or when the
-    // catalogue of the language that --lang names cannot be read.
-    bool prepare(QString* error);
+    // Starts the emulator when asked, loads the site plan, starts the trace and opens the records.
+    // A plan or trace that cannot be read or written, or a demo box that cannot listen, gives
+    // false with `error` set. Records that cannot be opened do not: the run goes on without them
+    // and the operator is told at launch. `exitStatus` takes the program's status for the failure:
+    // 1 for the demo box, 2 for a plan or trace named on the command line, or when the catalogue
+    // of the language that --lang names cannot be read.
+    bool prepare(QString* error, int* exitStatus = nullptr);
     // Shows the window, the splash for the launch block, then the AM state screen (which
     // connects).
     void launch();
@@ -51,6 +55,7 @@ public:
 private:
     void blockWithSplash(double seconds);
     void chooseLanguage();
+    std::optional<std::string> choosePlanFile();
 
     LaunchOptions options_;
     LanguageSetting languageSetting_;
@@ -60,6 +65,7 @@ private:
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;
     std::unique_ptr<HandsetApplication> handset_;
+    std::optional<std::string> recordsProblem_;
 };
 
 }  // namespace amfield

@@ -24,13 +24,26 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
     const QCommandLineOption fullScreen(
         QStringLiteral("fullscreen"),
         QStringLiteral("Fill the screen (the default on the eglfs and linuxfb platforms)."));
+    const QCommandLineOption plan(QStringLiteral("plan"),
+                                  QStringLiteral("Load this site plan (CSV) at start."),
+                                  QStringLiteral("FILE"));
+    const QCommandLineOption records(
+        QStringLiteral("records"),
+        QStringLiteral("Keep the records of every operation in this SQLite file instead of "
+                       "$XDG_DATA_HOME/amfield/records.sqlite."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every frame sent and received to this file (amfield-decode "
+                       "--trace reads it)."),
+        QStringLiteral("FILE"));
     const QCommandLineOption lang(
         QStringLiteral("lang"),
         QStringLiteral("The language of this run: original (as built, English and Chinese), en "
                        "or zh. Without it, the language chosen under Setting > Language "
                        "(original until one is chosen)."),
         QStringLiteral("LANGUAGE"));
-    parser.addOptions({demo, box, fullScreen, lang});
+    parser.addOptions({demo, box, fullScreen, plan, records, trace, lang});
 
     LaunchOptionsResult result;
     if (!parser.parse(arguments)) {
@@ -55,6 +68,13 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
     LaunchOptions options;
     options.demo = parser.isSet(demo);
     options.fullScreen = parser.isSet(fullScreen);
+    options.keepRecords = true;
+    if (parser.isSet(records))
+        options.recordsPath = parser.value(records).toStdString();
+    if (parser.isSet(plan))
+        options.planFile = parser.value(plan).toStdString();
+    if (parser.isSet(trace))
+        options.traceFile = parser.value(trace).toStdString();
     if (parser.isSet(lang)) {
         options.language = languageOfCode(parser.value(lang).toStdString());
         if (!options.language) {

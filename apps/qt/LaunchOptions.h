@@ -3,12 +3,16 @@
 //   --demo                 run the burner-box emulator in-process on a free loopback port
 //   --box HOST[:PORT]      connect there instead of the Wi-Fi default gateway (port 2222)
 //   --fullscreen           fill the screen (the default on eglfs and linuxfb)
+//   --plan FILE            load this site plan at start
+//   --records PATH         keep the records there instead of the default place
+//   --trace FILE           write every frame sent and received to this trace
 //   --lang original|en|zh  the language of this run (otherwise the one chosen in the settings)
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 #include "i18n/Language.h"
 #include "link/DefaultGateway.h"
@@ -23,6 +27,12 @@ struct LaunchOptions {
     // Where the operator's settings (the text size, the language) are kept; empty: the user's
     // settings.
     QString settingsFile;
+    // Records are kept by the program (at `recordsPath`, or the default place); the front-end
+    // tests build their options without them.
+    bool keepRecords = false;
+    std::optional<std::string> recordsPath;
+    std::optional<std::string> planFile;
+    std::optional<std::string> traceFile;
     // `--lang`: the language of this run, whatever the settings hold.
     std::optional<Language> language;
 };

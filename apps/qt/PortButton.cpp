@@ -15,6 +15,10 @@ constexpr double kLampDiameter = 52;
 constexpr double kCaptionGap = 4;
 constexpr double kVerticalPadding = 20;
 
+QFont detailFont() {
+    return Theme::font(13);
+}
+
 QFont captionFont() {
     QFont f = Theme::font(12, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
@@ -41,6 +45,19 @@ void PortButton::setCaption(const QString& caption) {
     update();
 }
 
+void PortButton::setDetail(const QString& detail) {
+    if (detail_ == detail)
+        return;
+    detail_ = detail;
+    updateGeometry();
+    update();
+}
+
+double PortButton::Layout::blockHeight() const {
+    return captionHeight + kCaptionGap + titleHeight +
+           (detailHeight > 0 ? kCaptionGap + detailHeight : 0);
+}
+
 PortButton::Layout PortButton::layoutFor(int width, int height) const {
     Layout l;
     l.card = QRectF(0, 0, width, height).adjusted(2, 1, -2, -5);
@@ -54,6 +71,10 @@ PortButton::Layout PortButton::layoutFor(int width, int height) const {
     l.title = fitWholeWords(text(), font(), textWidth);
     l.captionHeight = l.caption.height(textWidth);
     l.titleHeight = l.title.height(textWidth);
+    if (!detail_.isEmpty()) {
+        l.detail = fitWholeWords(detail_, detailFont(), textWidth);
+        l.detailHeight = l.detail.height(textWidth);
+    }
     return l;
 }
 
@@ -65,9 +86,13 @@ WholeWordText PortButton::shownCaption() const {
     return layoutFor(width(), this->height()).caption;
 }
 
+WholeWordText PortButton::shownDetail() const {
+    return layoutFor(width(), this->height()).detail;
+}
+
 int PortButton::heightForWidth(int width) const {
     const Layout l = layoutFor(width, kMinHeight);
-    const double block = l.captionHeight + kCaptionGap + l.titleHeight;
+    const double block = l.blockHeight();
     const double lamp = l.lamp.height() + 10;
     return std::max(kMinHeight, static_cast<int>(std::max(block, lamp) + 2 * kVerticalPadding) + 6);
 }
@@ -116,14 +141,21 @@ void PortButton::paintEvent(QPaintEvent*) {
 
     // The state caption, then the title the screen set, as one block centred on the lamp.
     const double width = l.textRight - l.textLeft;
-    const double block = l.captionHeight + kCaptionGap + l.titleHeight;
+    const double block = l.blockHeight();
     const double top = card.center().y() - block / 2;
     p.setPen(on ? palette::kOnline : palette::kSecondaryText);
     l.caption.draw(p, QRectF(l.textLeft, top, width, l.captionHeight),
                    Qt::AlignLeft | Qt::AlignTop);
     p.setPen(on ? palette::kText : palette::kSecondaryText);
-    l.title.draw(p, QRectF(l.textLeft, top + l.captionHeight + kCaptionGap, width, l.titleHeight),
+    const double titleTop = top + l.captionHeight + kCaptionGap;
+    l.title.draw(p, QRectF(l.textLeft, titleTop, width, l.titleHeight),
                  Qt::AlignLeft | Qt::AlignTop);
+    if (l.detailHeight > 0) {
+        p.setPen(palette::kSecondaryText);
+        l.detail.draw(
+            p, QRectF(l.textLeft, titleTop + l.titleHeight + kCaptionGap, width, l.detailHeight),
+            Qt::AlignLeft | Qt::AlignTop);
+    }
 
     if (on) {
         // Chevron: this port opens its AM's screen.

@@ -1,9 +1,9 @@
 // A port of the burner box: a large card button showing the port's lamp with its badge (the port
 // number; green when the card can be opened), the state caption and title text the screen logic
-// set, and a chevron when it can be opened. Caption and title wrap only between words: a long
-// ESN shrinks, and is elided in its middle only when even that is not enough (the AM's own page
-// shows it whole). Takes the keyboard focus (a ring while the keyboard is in use); Return or Space
-// presses it.
+// set, the detail line under them, and a chevron when it can be opened. Caption and title wrap only
+// between words: a long ESN shrinks, and is elided in its middle only when even that is not enough
+// (the AM's own page shows it whole). Takes the keyboard focus (a ring while the keyboard is in
+// use); Return or Space presses it.
 #pragma once
 
 #include <QPushButton>
@@ -18,6 +18,9 @@ public:
     PortButton(QString badge, QWidget* parent = nullptr);
     void setCaption(const QString& caption);
     QString caption() const { return caption_; }
+    // A line under the title (the site plan's name for the AM); empty: none.
+    void setDetail(const QString& detail);
+    QString detail() const { return detail_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -27,6 +30,7 @@ public:
     // What is drawn at the button's present width: the title's font (maybe shrunk) and text.
     WholeWordText shownTitle() const;
     WholeWordText shownCaption() const;
+    WholeWordText shownDetail() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,13 +39,16 @@ private:
     struct Layout {
         QRectF card, lamp;
         double textLeft = 0, textRight = 0;
-        WholeWordText caption, title;
-        double captionHeight = 0, titleHeight = 0;
+        WholeWordText caption, title, detail;
+        double captionHeight = 0, titleHeight = 0, detailHeight = 0;
+        // Caption, title and detail with the gaps between them.
+        double blockHeight() const;
     };
     Layout layoutFor(int width, int height) const;
 
     QString badge_;
     QString caption_;
+    QString detail_;
 };
 
 }  // namespace amfield

@@ -9,74 +9,26 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "apps/qt/ActionButton.h"
 #include "apps/qt/BorderedBox.h"
 #include "apps/qt/DisclosureRow.h"
 #include "apps/qt/NameField.h"
 #include "apps/qt/PortButton.h"
+#include "apps/qt/ScreenWidgetParts.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/WholeWordLabel.h"
 
 namespace amfield {
 
-namespace {
-
-constexpr int kMargin = 16;
-constexpr int kSpacing = 12;
-// The widest the content grows at the default text size: on a wide window the screen keeps a
-// phone's proportions in a centred column instead of stretching its fields across it.
-constexpr int kReadableColumn = 560;
-constexpr int kNameFieldHeight = 88;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-bool isInput(ElementKind kind) {
-    return kind == ElementKind::TextField || kind == ElementKind::TextArea;
-}
-
-ActionButton::Role buttonRole(const Element& e) {
-    switch (e.role) {
-        case ElementRole::Primary:
-            return ActionButton::Role::Primary;
-        case ElementRole::Destructive:
-            return ActionButton::Role::Destructive;
-        default:
-            return ActionButton::Role::Secondary;
-    }
-}
-
-// A white rounded card grouping fields or rows.
-QWidget* card(QWidget* parent, QVBoxLayout** layout, int margin) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("card"));
-    w->setAttribute(Qt::WA_StyledBackground);
-    w->setStyleSheet(QStringLiteral("QWidget#card { background: white; border: 1px solid %1;"
-                                    " border-radius: 14px; }")
-                         .arg(palette::kSeparator.name()));
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margin, margin, margin, margin);
-    (*layout)->setSpacing(margin == 0 ? 0 : 6);
-    return w;
-}
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    Theme::setFont(l, 13, QFont::DemiBold);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, palette::kSecondaryText);
-    l->setPalette(p);
-    return l;
-}
-
-}  // namespace
+using namespace screen_widget;
 
 ScreenWidget::ScreenWidget(std::shared_ptr<ViewController> controller, PresentationModel& model,
                            QWidget* parent)
@@ -150,285 +102,6 @@ QString ScreenWidget::rightBarButtonTitle() const {
     return c && c->view().rightBarButtonTitle ? q(*c->view().rightBarButtonTitle) : QString();
 }
 
-void ScreenWidget::build() {
-    auto controller = controller_.lock();
-    if (!controller)
-        return;
-    const ScreenModel& model = controller->view();
-
-    if (content_) {
-        // May run inside a handler of one of the old widgets: let them go later.
-        scroll_->takeWidget();
-        content_->hide();
-        content_->deleteLater();
-    }
-    widgets_.clear();
-    frames_.clear();
-    builtIds_.clear();
-
-    content_ = new QWidget;
-    content_->setObjectName(QStringLiteral("content"));
-    content_->setAutoFillBackground(false);
-    content_->installEventFilter(this);
-    auto* layout = new QVBoxLayout(content_);
-    layout->setContentsMargins(kMargin, kMargin + 4, kMargin, kMargin + 8);
-    layout->setSpacing(kSpacing);
-
-    const bool headed = !model.heading.empty();
-    if (headed) {
-        auto* heading = new QLabel(q(model.heading), content_);
-        heading->setObjectName(QStringLiteral("screenHeading"));
-        heading->setTextFormat(Qt::PlainText);
-        Theme::setFont(heading, 22, QFont::Bold);
-        auto* hint = new QLabel(q(model.hint), content_);
-        hint->setObjectName(QStringLiteral("screenHint"));
-        hint->setTextFormat(Qt::PlainText);
-        hint->setWordWrap(true);
-        Theme::setFont(hint, 14);
-        QPalette p = hint->palette();
-        p.setColor(QPalette::WindowText, palette::kSecondaryText);
-        hint->setPalette(p);
-        layout->addWidget(heading);
-        layout->addWidget(hint);
-        layout->addSpacing(6);
-    }
-
-    QVBoxLayout* formLayout = nullptr;  // the card being filled with fields
-    QVBoxLayout* rowsLayout = nullptr;  // the card being filled with rows
-    QGridLayout* tiles = nullptr;       // secondary buttons, two to a line
-    std::vector<DisclosureRow*> rows;
-    bool expanding = false;
-    bool beforeOtherKinds = !headed;  // labels above everything else head the screen
-    // On a form the main action stays in reach under the scrolling fields.
-    bool hasInputs = false;
-    for (const Element& e : model.elements())
-        hasInputs = hasInputs || isInput(e.kind);
-    QWidget* footer = nullptr;
-    bool hasImage = false;
-    for (const Element& e : model.elements())
-        hasImage = hasImage || e.kind == ElementKind::Image;
-    if (hasImage)
-        layout->addStretch(1);
-    int rowIndex = 0;
-    int tileIndex = 0;
-
-    // Runs of four or more plain buttons read best as a grid of tiles.
-    auto runOfSecondaryButtons = [&](std::size_t from) {
-        std::size_t n = 0;
-        for (std::size_t k = from; k < model.elements().size(); ++k) {
-            const Element& e = model.elements()[k];
-            if (e.kind != ElementKind::Button || e.role == ElementRole::Primary ||
-                e.role == ElementRole::PortCard)
-                break;
-            ++n;
-        }
-        return n;
-    };
-    std::size_t tileRunLeft = 0;
-
-    for (std::size_t i = 0; i < model.elements().size(); ++i) {
-        const Element& e = model.elements()[i];
-        builtIds_.push_back(e.id);
-        if (!isInput(e.kind))
-            formLayout = nullptr;
-        if (e.kind != ElementKind::Row)
-            rowsLayout = nullptr;
-        if (e.kind != ElementKind::Label)
-            beforeOtherKinds = false;
-
-        switch (e.kind) {
-            case ElementKind::Label:
-                layout->addWidget(createLabel(e, beforeOtherKinds));
-                break;
-            case ElementKind::Button: {
-                if (e.role == ElementRole::PortCard) {
-                    auto* b = new PortButton(q(e.badge), content_);
-                    b->setObjectName(q(e.id));
-                    connect(b, &QPushButton::clicked, this, [this, id = e.id] {
-                        withController([&](ViewController& c) { model_.press(c, id); });
-                    });
-                    widgets_[e.id] = b;
-                    layout->addWidget(b);
-                    break;
-                }
-                if (tileRunLeft == 0) {
-                    const std::size_t run = runOfSecondaryButtons(i);
-                    if (run >= 4) {
-                        tileRunLeft = run;
-                        tiles = new QGridLayout;
-                        tiles->setHorizontalSpacing(10);
-                        tiles->setVerticalSpacing(10);
-                        tiles->setColumnStretch(0, 1);
-                        tiles->setColumnStretch(1, 1);
-                        tileIndex = 0;
-                        layout->addLayout(tiles);
-                    }
-                }
-                QWidget* b = createButton(e);
-                if (hasInputs && e.role == ElementRole::Primary) {
-                    if (!footer) {
-                        // Parented when it is laid out, after the fields: the Tab order
-                        // reaches the main action last.
-                        footer = new QWidget;
-                        footer->setObjectName(QStringLiteral("footer"));
-                        footer->setAttribute(Qt::WA_StyledBackground);
-                        footer->setStyleSheet(
-                            QStringLiteral("QWidget#footer { background: rgba(246, 248, 251, 235);"
-                                           " border-top: 1px solid %1; }")
-                                .arg(palette::kSeparator.name()));
-                        auto* fl = new QVBoxLayout(footer);
-                        fl->setContentsMargins(kMargin, 10, kMargin, 12);
-                    }
-                    b->setParent(footer);
-                    footer->layout()->addWidget(b);
-                } else if (tileRunLeft > 0) {
-                    tiles->addWidget(b, tileIndex / 2, tileIndex % 2);
-                    ++tileIndex;
-                    --tileRunLeft;
-                } else {
-                    layout->addWidget(b);
-                }
-                break;
-            }
-            case ElementKind::TextField:
-            case ElementKind::TextArea: {
-                if (!formLayout)
-                    layout->addWidget(card(content_, &formLayout, 14));
-                else
-                    formLayout->addSpacing(6);
-                if (!e.placeholder.empty())
-                    formLayout->addWidget(caption(q(e.placeholder), content_));
-                if (e.kind == ElementKind::TextField) {
-                    auto* edit = new QLineEdit(content_);
-                    edit->setObjectName(q(e.id));
-                    edit->setMinimumHeight(44);
-                    edit->setStyleSheet(
-                        QStringLiteral(
-                            "QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
-                            " padding: 4px 10px; color: %3; }"
-                            "QLineEdit:focus { border: 2px solid %4; padding: 3px 9px; }")
-                            .arg(QColor(0xF7, 0xF9, 0xFB).name(), palette::kSeparator.name(),
-                                 palette::kText.name(), palette::kAccent.name()));
-                    if (e.inputHint == InputHint::NumbersAndPunctuation)
-                        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly |
-                                                  Qt::ImhNoPredictiveText);
-                    edit->setText(q(e.text));
-                    connect(edit, &QLineEdit::textChanged, this,
-                            [this, id = e.id](const QString& text) {
-                                withController([&](ViewController& c) {
-                                    model_.edit(c, id, text.toStdString());
-                                });
-                            });
-                    widgets_[e.id] = edit;
-                    formLayout->addWidget(edit);
-                } else {
-                    auto* edit = new NameField(content_);
-                    edit->setObjectName(q(e.id));
-                    edit->setFrameShape(QFrame::NoFrame);
-                    edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
-                    edit->setPlainText(q(e.text));
-                    auto* box = new BorderedBox(edit, content_);
-                    box->setFixedHeight(kNameFieldHeight);
-                    connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, id = e.id] {
-                        withController([&](ViewController& c) {
-                            model_.edit(c, id, edit->toPlainText().toStdString());
-                        });
-                    });
-                    widgets_[e.id] = edit;
-                    frames_[e.id] = box;
-                    formLayout->addWidget(box);
-                }
-                break;
-            }
-            case ElementKind::TextView:
-                layout->addWidget(createTextView(e), 1);
-                expanding = true;
-                break;
-            case ElementKind::Image:
-                layout->addWidget(createImage(e));
-                break;
-            case ElementKind::Row: {
-                if (!rowsLayout) {
-                    layout->addWidget(card(content_, &rowsLayout, 0));
-                    rows.clear();
-                }
-                auto* row = new DisclosureRow(content_);
-                row->setObjectName(q(e.id));
-                row->setText(q(e.text));
-                connect(row, &DisclosureRow::clicked, this, [this, index = rowIndex] {
-                    withController([&](ViewController& c) { model_.selectRow(c, index); });
-                });
-                if (!rows.empty())
-                    rows.back()->setSeparatorBelow(true);
-                rows.push_back(row);
-                widgets_[e.id] = row;
-                rowsLayout->addWidget(row);
-                ++rowIndex;
-                break;
-            }
-        }
-    }
-    if (!expanding)
-        layout->addStretch(hasImage ? 2 : 1);
-
-    scroll_->setWidget(content_);
-    // setWidget() turns background filling on; the screen's background image shows through.
-    content_->setAutoFillBackground(false);
-    if (footer_) {
-        footer_->hide();
-        footer_->deleteLater();
-    }
-    footer_ = footer;
-    if (footer_)
-        rootLayout_->addWidget(footer_);
-    refreshAll();
-    updateColumn();
-}
-
-QWidget* ScreenWidget::createButton(const Element& e) {
-    auto* b = new ActionButton(buttonRole(e), content_);
-    b->setObjectName(q(e.id));
-    connect(b, &QPushButton::clicked, this,
-            [this, id = e.id] { withController([&](ViewController& c) { model_.press(c, id); }); });
-    widgets_[e.id] = b;
-    return b;
-}
-
-QWidget* ScreenWidget::createLabel(const Element& e, bool header) {
-    // Labels above everything else name the screen's subject (the AM's port and ESN): a banner.
-    auto* l = new WholeWordLabel(header ? WholeWordLabel::Look::Banner : WholeWordLabel::Look::Note,
-                                 content_);
-    l->setObjectName(q(e.id));
-    widgets_[e.id] = l;
-    return l;
-}
-
-QWidget* ScreenWidget::createImage(const Element& e) {
-    auto* l = new QLabel(content_);
-    l->setObjectName(q(e.id));
-    l->setAlignment(Qt::AlignCenter);
-    l->setMinimumHeight(200);
-    widgets_[e.id] = l;
-    return l;
-}
-
-QWidget* ScreenWidget::createTextView(const Element& e) {
-    auto* view = new QPlainTextEdit(content_);
-    view->setObjectName(q(e.id));
-    view->setReadOnly(true);
-    view->setFrameShape(QFrame::NoFrame);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    view->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; color: %1; }")
-                            .arg(palette::kText.name()));
-    view->setMinimumHeight(220);
-    view->document()->setDocumentMargin(10);
-    auto* box = new BorderedBox(view, content_);
-    widgets_[e.id] = view;
-    frames_[e.id] = box;
-    return box;
-}
-
 QFont ScreenWidget::fontFor(const Element& e) const {
     if (e.bodyFont)
         return Theme::bodyFont();
@@ -477,6 +150,13 @@ void ScreenWidget::refreshAll() {
         scaledBackground_ = QPixmap();
         update();
     }
+    // Heading and hint may change with the screen's state (a plan loaded meanwhile).
+    if (content_) {
+        if (auto* heading = content_->findChild<QLabel*>(QStringLiteral("screenHeading")))
+            heading->setText(q(model.heading));
+        if (auto* hint = content_->findChild<QLabel*>(QStringLiteral("screenHint")))
+            hint->setText(q(model.hint));
+    }
     for (const Element& e : model.elements())
         refreshElement(e);
 }
@@ -520,8 +200,10 @@ void ScreenWidget::refreshElement(const Element& e) {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         if (b->text() != text)
             b->setText(text);
-        if (auto* port = qobject_cast<PortButton*>(b))
+        if (auto* port = qobject_cast<PortButton*>(b)) {
             port->setCaption(q(e.caption));
+            port->setDetail(q(e.detail));
+        }
         b->updateGeometry();
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != text)
@@ -529,6 +211,11 @@ void ScreenWidget::refreshElement(const Element& e) {
     } else if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
         if (area->toPlainText() != text)
             area->setPlainText(text);
+    } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
+        bar->setValue(static_cast<int>(std::clamp(e.value, 0.0, 1.0) * kProgressSteps + 0.5));
+        // The bar's own text would read a percentage; the screen says what it counts.
+        QString shown = text;
+        bar->setFormat(shown.replace(QLatin1Char('%'), QStringLiteral("%%")));
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         // A label with nothing to say takes no room.
         if (e.kind == ElementKind::Label)

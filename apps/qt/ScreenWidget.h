@@ -68,7 +68,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Building (ScreenWidgetBuild.cpp).
+    struct Placement;
     void build();
+    QVBoxLayout* startContent();
+    void addHeading(QVBoxLayout* layout, const ScreenModel& model);
+    void placeElement(Placement& place, const std::vector<Element>& elements, std::size_t index);
+    void placeButton(Placement& place, const std::vector<Element>& elements, std::size_t index);
+    void placeInput(Placement& place, const Element& element);
+    void placeRow(Placement& place, const Element& element);
+    QWidget* createFooter();
+    QWidget* createLineEdit(const Element& element);
+    QWidget* createNameField(const Element& element);
     void updateColumn();
     void modelChanged(const std::string& id);
     void refreshAll();
@@ -78,6 +89,7 @@ private:
     QWidget* createButton(const Element& element);
     QWidget* createLabel(const Element& element, bool header);
     QWidget* createImage(const Element& element);
+    QWidget* createProgressBar(const Element& element);
     QWidget* createTextView(const Element& element);
     // Runs `input` with the screen, kept alive for the call (it may pop itself).
     void withController(const std::function<void(ViewController&)>& input);

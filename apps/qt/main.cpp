@@ -26,9 +26,10 @@ int main(int argc, char** argv) {
     amfield::Theme::install(app);
     amfield::AmfieldApplication application(options);
     QString error;
-    if (!application.prepare(&error)) {
+    int status = 1;
+    if (!application.prepare(&error, &status)) {
         std::fprintf(stderr, "amfield: %s\n", qPrintable(error));
-        return 1;
+        return status;
     }
     application.launch();
     return QApplication::exec();

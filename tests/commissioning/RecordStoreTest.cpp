@@ -220,6 +220,34 @@ TEST(BurnRecordDetails, TheValuesSentReadBackOutOfTheJson) {
     EXPECT_EQ(sentBurnValues("[1,2]"), std::nullopt);
 }
 
+TEST(BurnRecordDetails, DescribedForAPersonToRead) {
+    const BurnValues sent{0xC0A8010B, 1, 2, 3, 4, "AM-1", "GE0/0/1"};
+    BurnValues readBack = sent;
+    readBack.cevlan = 5;
+    EXPECT_EQ(
+        describeRecordDetails(burnDetailsJson({sent,
+                                               {{"ip", "stored"}, {"tpid1", "烧录VLANTYPE1失败!"}},
+                                               readBack,
+                                               "Cevlan烧录验证失败!"})),
+        "Sent: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 4, Device Name AM-1, "
+        "Port Name GE0/0/1\n"
+        "  ip: stored\n"
+        "  tpid1: 烧录VLANTYPE1失败!\n"
+        "Read back: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 5, Device Name "
+        "AM-1, Port Name GE0/0/1\n"
+        "Verification: Cevlan烧录验证失败!");
+    EXPECT_EQ(describeRecordDetails(burnDetailsJson({sent, {}, std::nullopt, ""})),
+              "Sent: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 4, Device Name AM-1, "
+              "Port Name GE0/0/1\nRead back: none\nVerification: matched");
+    EXPECT_EQ(
+        describeRecordDetails(shownDetailsJson("Basic Info", "IP Address: 1.2.3.4\nTPID1: 1")),
+        "Shown: Basic Info\nIP Address: 1.2.3.4\nTPID1: 1");
+    // Anything else is shown as stored, never dropped.
+    EXPECT_EQ(describeRecordDetails("not json {"), "not json {");
+    EXPECT_EQ(describeRecordDetails("{\"sent\":7,\"items\":{}}"),
+              "Sent: none\nRead back: none\nVerification: matched");
+}
+
 TEST_F(RecordStoreTest, TheDefaultPathFollowsXdgDataHomeElseHome) {
     const std::string xdg = path("xdg");
     ASSERT_EQ(::setenv("XDG_DATA_HOME", xdg.c_str(), 1), 0);
@@ -259,12 +287,10 @@ TEST_F(RecordStoreTest, AMissingFolderOrAPathUnderAFileCannotBeOpened) {
 TEST_F(RecordStoreTest, AReadOnlyFolderCannotBeOpened) {
     const std::string folder = path("read-only");
     std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec |
-                                             std::filesystem::perms::group_read |
-                                             std::filesystem::perms::group_exec |
-                                             std::filesystem::perms::others_read |
-                                             std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                    std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     if (::geteuid() != 0) {
         expectOpenFails(folder + "/records.sqlite", "Permission denied");
         return;

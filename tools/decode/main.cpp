@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "amfield/Version.h"
 #include "tools/decode/FrameDescriber.h"
 #include "tools/decode/TraceDecode.h"
 
@@ -12,12 +13,32 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const std::string first = argv[1];
         if (first == "-h" || first == "--help") {
-            std::cout << "usage: amfield-decode [HEX...]\n"
-                         "       amfield-decode --trace FILE\n"
-                         "Describes the box frames in HEX (or standard input when no argument is "
-                         "given):\n"
-                         "frames back to back, white space ignored.\n"
-                         "With --trace, describes each frame of a trace written by --trace FILE.\n";
+            std::cout
+                << "Usage: amfield-decode [HEX...]\n"
+                   "  or:  amfield-decode --trace FILE\n"
+                   "Describes box frames: the header, the envelope (box message or management "
+                   "packet),\n"
+                   "the decrypted body and, for a known reply, the text or alert a screen would "
+                   "show.\n"
+                   "The frames are read as hexadecimal from HEX, or from standard input when no "
+                   "argument\n"
+                   "is given: frames back to back, white space ignored.\n"
+                   "\n"
+                   "Options:\n"
+                   "  --trace FILE   describe each frame of a trace: the frames sent to and "
+                   "received\n"
+                   "                 from a burner box, one per line with its time\n"
+                   "  -h, --help     this text\n"
+                   "  --version      the version of this program\n"
+                   "\n"
+                   "Exit status: 0 when every frame was read, 1 when one could not be read, 2 "
+                   "when the\n"
+                   "input is not hexadecimal or the trace cannot be opened.\n";
+            return 0;
+        }
+        if (first == "--version") {
+            std::cout << "amfield-decode " << amfield::kShortVersion << " build "
+                      << amfield::kBuildNumber << "\n";
             return 0;
         }
         if (first == "--trace") {

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -19,7 +21,9 @@
 #include "apps/qt/ScreenWidget.h"
 #include "apps/qt/SplashScreen.h"
 #include "apps/qt/Theme.h"
+#include "commissioning/RecordStore.h"
 #include "emulator/BurnerBoxEmulator.h"
+#include "screens/SitePlanViewController.h"
 
 namespace amfield {
 
@@ -182,7 +186,65 @@ bool ScreenshotTour::steps() {
     answerTopModal(0);
     if (!waitFor(portsOnline, kStepTimeoutMs, "the reconnection"))
         return false;
-    return wideWindow() && largestText();
+    return wideWindow() && largestText() && siteCommissioning();
+}
+
+bool ScreenshotTour::siteCommissioning() {
+    QTemporaryDir folder;
+    const QString planPath = folder.filePath(QStringLiteral("north-site.csv"));
+    {
+        QFile plan(planPath);
+        if (!plan.open(QIODevice::WriteOnly))
+            return false;
+        plan.write(
+            "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name,note\n"
+            "ESN-AM1-0001,192.168.10.11,33024,34984,101,201,North-AM1,GE0/0/1,"
+            "\"Rack A, shelf 1\"\n"
+            "ESN-AM2-0001,192.168.10.12,33024,34984,102,202,North-AM2,GE0/0/2,"
+            "Rack A shelf 2\n"
+            "ESN-AM3-0001,192.168.10.13,33024,34984,103,203,North-AM3,GE0/0/3,"
+            "Rack A shelf 3\n"
+            "ESN-AM4-0001,192.168.10.14,33024,34984,104,204,North-AM4,GE0/0/4,"
+            "next week\n"
+            "ESN-AM5-0001,192.168.10.300,33024,34984,105,205,North-AM5,GE0/0/5,\n");
+    }
+    AppEnvironment& env = app_.environment();
+    if (!env.site.records()) {
+        auto records =
+            RecordStore::open(folder.filePath(QStringLiteral("records.sqlite")).toStdString());
+        if (records)
+            env.site.setRecords(std::move(records.value()));
+    }
+    if (!loadPlanFile(env, planPath.toStdString()))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("21-plan-marked-ports.png") || !press("burningbyFileUIButton") ||
+        !waitFor([&] { return topIs("SitePlanViewController"); }, kStepTimeoutMs,
+                 "the plan screen"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("22-plan.png") || !press("burnPlanButton") ||
+        !waitFor([&] { return alertShown(QStringLiteral("Site Plan")); }, 60000,
+                 "the plan burn's summary"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("23-plan-burned.png") || !answerTopModal(0))
+        return false;
+    if (!pressRightButton() || !waitFor([&] { return topIs("SettingTableViewController"); },
+                                        kStepTimeoutMs, "the settings menu"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!pressRow(2) ||
+        !waitFor([&] { return topIs("RecordsViewController"); }, kStepTimeoutMs, "the records"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("24-records.png") || !pressRow(0) ||
+        !waitFor(
+            [&] { return qobject_cast<ResultDialogPanel*>(app_.window().topModal()) != nullptr; },
+            kStepTimeoutMs, "a record's details") ||
+        !shoot("25-record-details.png") || !answerTopModal(0))
+        return false;
+    return backToRoot();
 }
 
 bool ScreenshotTour::openPort() {

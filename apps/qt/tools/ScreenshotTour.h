@@ -3,7 +3,8 @@
 // dialog, the self-check result, the burn form, the burn's progress bar and success, a rejected
 // field, the settings menu, help, about and the link-failure alert; then a wide window (the AM
 // state screen, the burn form) and the largest text size (the AM state screen, an AM's page, the
-// electronic label, the self-check overlay, the burn form and a rejected field). Runs nested
+// electronic label, the self-check overlay, the burn form and a rejected field); last, a site plan
+// (the plan screen before and after Burn plan, the records and one record's details). Runs nested
 // event loops on the GUI thread; every wait is bounded. The texts are those of the language the
 // application runs in.
 #pragma once
@@ -28,6 +29,7 @@ private:
     bool steps();
     bool wideWindow();
     bool largestText();
+    bool siteCommissioning();
     bool openPort();
     bool backToRoot();
     bool waitFor(const std::function<bool()>& ready, int timeoutMs, const char* what);

@@ -57,11 +57,8 @@ TEST_P(AmfieldCliOptions, AnswerAtOnceWithoutStarting) {
 INSTANTIATE_TEST_SUITE_P(
     Options, AmfieldCliOptions,
     ::testing::Values(
-        OptionCase{
-            "Help",
-            {"--help"},
-            0,
-            "usage: amfield-cli [--demo | --box HOST[:PORT]] [--plan FILE] [--records PATH]"},
+        OptionCase{"Help", {"--help"}, 0, "Usage: amfield-cli [OPTION]..."},
+        OptionCase{"Version", {"--version"}, 0, "amfield-cli 1.0.0 build 1"},
         OptionCase{"UnknownLanguage",
                    {"--lang", "fr"},
                    2,

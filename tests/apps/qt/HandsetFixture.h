@@ -51,12 +51,15 @@ protected:
         options.demo = true;
         options.launchBlockSeconds = 0;
         options.settingsFile = settingsFile();
+        adjustOptions(options);
         app_ = std::make_unique<AmfieldApplication>(options);
         // A phone's screen, whatever size the offscreen platform's screen has.
         app_->window().resize(AppWindow::kPhoneWidth, AppWindow::kPhoneHeight);
         QString error;
         ASSERT_TRUE(app_->prepare(&error)) << error.toStdString();
     }
+    // A test's own launch options on top of the fixture's (a plan, records).
+    virtual void adjustOptions(LaunchOptions& options) {}
     QString settingsFile() const { return settingsDir_.filePath(QStringLiteral("amfield.conf")); }
 
     AppWindow& window() { return app_->window(); }

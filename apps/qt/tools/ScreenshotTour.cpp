@@ -224,8 +224,7 @@ bool ScreenshotTour::siteCommissioning() {
         return false;
     settle(kTransitionSettleMs);
     if (!shoot("22-plan.png") || !press("burnPlanButton") ||
-        !waitFor([&] { return alertShown(QStringLiteral("Site Plan")); }, 60000,
-                 "the plan burn's summary"))
+        !waitFor([&] { return alertShown("Site Plan"); }, 60000, "the plan burn's summary"))
         return false;
     settle(kTransitionSettleMs);
     if (!shoot("23-plan-burned.png") || !answerTopModal(0))

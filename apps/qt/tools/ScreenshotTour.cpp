@@ -172,7 +172,18 @@ bool ScreenshotTour::steps() {
         !waitFor([&] { return topIs("AbhoutViewController"); }, kStepTimeoutMs, "about"))
         return false;
     settle(kTransitionSettleMs);
-    if (!shoot("11-about.png"))
+    if (!shoot("11-about.png") || !pressBack() ||
+        !waitFor([&] { return topIs("SettingTableViewController"); }, kStepTimeoutMs,
+                 "back to settings"))
+        return false;
+    settle(kTransitionSettleMs);
+    // The tour keeps settings of its own: choosing here changes nothing for the user.
+    if (!press("languageRow") ||
+        !waitFor([&] { return topIs("LanguageViewController"); }, kStepTimeoutMs,
+                 "the language page"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("26-language.png"))
         return false;
 
     if (!backToRoot())

@@ -1,12 +1,12 @@
 // Visits every screen of the running application against its in-process emulator (--demo) and
 // saves a screenshot of each: the AM state screen, an AM's other functions, the basic-information
 // dialog, the self-check result, the burn form, the burn's progress bar and success, a rejected
-// field, the settings menu, help, about and the link-failure alert; then a wide window (the AM
-// state screen, the burn form) and the largest text size (the AM state screen, an AM's page, the
-// electronic label, the self-check overlay, the burn form and a rejected field); last, a site plan
-// (the plan screen before and after Burn plan, the records and one record's details). Runs nested
-// event loops on the GUI thread; every wait is bounded. The texts are those of the language the
-// application runs in.
+// field, the settings menu, help, about, the language page and the link-failure alert; then a wide
+// window (the AM state screen, the burn form) and the largest text size (the AM state screen, an
+// AM's page, the electronic label, the self-check overlay, the burn form and a rejected field);
+// last, a site plan (the plan screen before and after Burn plan, the records and one record's
+// details). Runs nested event loops on the GUI thread; every wait is bounded. The texts are those
+// of the language the application runs in.
 #pragma once
 
 #include <QDir>

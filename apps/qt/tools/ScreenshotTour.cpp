@@ -178,9 +178,8 @@ bool ScreenshotTour::steps() {
         return false;
     settle(kTransitionSettleMs);
     // The tour keeps settings of its own: choosing here changes nothing for the user.
-    if (!press("languageRow") ||
-        !waitFor([&] { return topIs("LanguageViewController"); }, kStepTimeoutMs,
-                 "the language page"))
+    if (!press("languageRow") || !waitFor([&] { return topIs("LanguageViewController"); },
+                                          kStepTimeoutMs, "the language page"))
         return false;
     settle(kTransitionSettleMs);
     if (!shoot("26-language.png"))

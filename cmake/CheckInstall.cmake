@@ -1,5 +1,6 @@
-# `cmake --install` of a built tree installs exactly the product: the programs, their man pages
-# and, with the Qt front end, its desktop file and icon; nothing else (no library, no test).
+# `cmake --install` of a built tree installs exactly the product: the programs, their man pages,
+# the English and Chinese catalogues and, with the Qt front end, its desktop file and icon; nothing
+# else (no library, no test).
 #   cmake -DBUILD_DIR=<build> -DWITH_QT=ON|OFF -DWITH_MAN_PAGES=ON|OFF -P cmake/CheckInstall.cmake
 # Run by ctest (test "Install"); installs into BUILD_DIR/install-check.
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +13,7 @@ if(NOT status EQUAL 0)
 endif()
 
 set(programs amfield-cli amfield-boxsim amfield-decode)
-set(expected "")
+set(expected share/locale/en/LC_MESSAGES/amfield.mo share/locale/zh/LC_MESSAGES/amfield.mo)
 if(WITH_QT)
     list(PREPEND programs amfield)
     list(APPEND expected share/applications/amfield.desktop

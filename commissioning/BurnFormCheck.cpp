@@ -20,21 +20,23 @@ struct NumberRule {
     BurnField field;
     const std::string BurnFormTexts::*text;
     std::uint32_t BurnValues::*value;
-    const char* name;  // as the messages name the field
+    const char* name;  // as the messages name the field (%1)
     bool wide;         // read as signed 64-bit (VLANs) rather than signed 32-bit (TPIDs)
     std::uint64_t max;
     const char* rangeMessage;
 };
 
+constexpr const char* kIllegalCharacterMessage = N_("%1含非法字符，请输入纯数字！");
+
 constexpr NumberRule kNumberRules[] = {
     {BurnField::TPID1, &BurnFormTexts::tpid1, &BurnValues::tpid1, "VLANTYPE1", false, kTpidMax,
-     "长度为2bytes"},
+     N_("%1长度为2bytes")},
     {BurnField::TPID2, &BurnFormTexts::tpid2, &BurnValues::tpid2, "VLANTYPE2", false, kTpidMax,
-     "长度为2bytes"},
+     N_("%1长度为2bytes")},
     {BurnField::Pevlan, &BurnFormTexts::pevlan, &BurnValues::pevlan, "Pevlan", true, kVlanMax,
-     "的范围是1~4094"},
+     N_("%1的范围是1~4094")},
     {BurnField::Cevlan, &BurnFormTexts::cevlan, &BurnValues::cevlan, "Cevlan", true, kVlanMax,
-     "的范围是1~4094"},
+     N_("%1的范围是1~4094")},
 };
 
 struct NameRule {
@@ -48,19 +50,20 @@ struct NameRule {
 
 constexpr NameRule kNameRules[] = {
     {BurnField::DeviceName, &BurnFormTexts::deviceName, &BurnValues::deviceName, kDeviceNameLimit,
-     "宿主设备名称不能超过63个字符", "宿主设备名称只能包含可打印的ASCII字符"},
+     N_("宿主设备名称不能超过63个字符"), N_("宿主设备名称只能包含可打印的ASCII字符")},
     {BurnField::PortName, &BurnFormTexts::portName, &BurnValues::portName, kPortNameLimit,
-     "端口名称不能超过31个字符", "端口名称只能包含可打印的ASCII字符"},
+     N_("端口名称不能超过31个字符"), N_("端口名称只能包含可打印的ASCII字符")},
 };
 
 }  // namespace
 
-Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts) {
+Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts,
+                                                    const Translator& language) {
     BurnValues values;
     if (!texts.ip.empty()) {
         const auto address = ipv4AddressOf(texts.ip);
         if (!address)
-            return BurnFormRejection{BurnField::IP, "IP地址校验失败"};
+            return BurnFormRejection{BurnField::IP, language.tr("IP地址校验失败")};
         values.ipAdd = *address;
     }
     // Each number is compared as unsigned of the width it was read at, so a negative number is
@@ -70,12 +73,11 @@ Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts) 
         if (text.empty())
             continue;
         if (!isPureInt(text))
-            return BurnFormRejection{rule.field,
-                                     std::string(rule.name) + "含非法字符，请输入纯数字！"};
+            return BurnFormRejection{rule.field, language.tr(kIllegalCharacterMessage, rule.name)};
         const std::uint64_t number = rule.wide ? static_cast<std::uint64_t>(saturatingInt64(text))
                                                : static_cast<std::uint32_t>(saturatingInt32(text));
         if (number > rule.max)
-            return BurnFormRejection{rule.field, std::string(rule.name) + rule.rangeMessage};
+            return BurnFormRejection{rule.field, language.tr(rule.rangeMessage, rule.name)};
         values.*rule.value = static_cast<std::uint32_t>(number);
     }
     // The AM stores each name as 8-bit text on one line: anything but printable ASCII would be
@@ -83,9 +85,9 @@ Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts) 
     for (const NameRule& rule : kNameRules) {
         const std::string& text = texts.*rule.text;
         if (utf16FromUtf8(text).size() > rule.limit)
-            return BurnFormRejection{rule.field, rule.lengthMessage};
+            return BurnFormRejection{rule.field, language.tr(rule.lengthMessage)};
         if (!isPrintableAscii(text))
-            return BurnFormRejection{rule.field, rule.asciiMessage};
+            return BurnFormRejection{rule.field, language.tr(rule.asciiMessage)};
         values.*rule.value = text;
     }
     return values;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "i18n/Translator.h"
 #include "protocol/Result.h"
 
 namespace amfield {
@@ -28,7 +29,8 @@ struct BurnValues {
     bool operator==(const BurnValues&) const = default;
 };
 
-// The first refused field and the alert message for it (the alert's title is "错误!").
+// The first refused field and the alert message for it, in the operator's language (the alert's
+// title is "错误!").
 struct BurnFormRejection {
     BurnField field;
     std::string message;
@@ -41,8 +43,9 @@ struct BurnFormRejection {
 //    that, taken as unsigned, is at most 65535;
 //  - Pevlan/Cevlan: the same with a saturating signed 64-bit number and at most 4094 (0 passes);
 //  - device / port name: at most 63 / 31 UTF-16 code units, then printable ASCII (0x20..0x7E) only.
-// Pure: no state is read or changed.
-Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts);
+// The messages are in `language`. Pure: no state is read or changed.
+Result<BurnValues, BurnFormRejection> checkBurnForm(
+    const BurnFormTexts& texts, const Translator& language = Translator::original());
 
 // Every one of the seven texts is empty: the burn screen then asks before sending.
 bool isAllEmpty(const BurnFormTexts& texts);

@@ -242,6 +242,47 @@ void traceSeeds() {
              "2026-12-13T08:00:00Z sent E\n");
 }
 
+// A compiled catalogue as msgfmt lays it out (little-endian, no hash table): a header, a context
+// entry, a plural entry and two formats.
+void catalogueSeeds() {
+    const std::pair<std::string, std::string> entries[] = {
+        {"", "Language: zh\nContent-Type: text/plain; charset=UTF-8\n"},
+        {"PORT%1 ESN: %2", "端口%1 ESN: %2"},
+        {std::string("%1 item\0%1 items", 16), std::string("%1 项\0%1 项", 13)},
+        {std::string("button\x04OK"), "确定"},
+        {"AM%1 of PORT%2", "端口%2的AM%1"},
+    };
+    const std::uint32_t count = std::size(entries);
+    Bytes out;
+    const auto put = [&out](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const std::uint32_t originals = 28, translations = originals + 8 * count;
+    std::uint32_t next = translations + 8 * count;
+    for (std::uint32_t word : {0x950412deU, 0U, count, originals, translations, 0U, next})
+        put(word);
+    std::string strings;
+    Bytes tables;
+    const auto table = [&](bool translated) {
+        for (const auto& [original, translation] : entries) {
+            const std::string& s = translated ? translation : original;
+            for (std::uint32_t word : {static_cast<std::uint32_t>(s.size()), next}) {
+                for (int i = 0; i < 4; ++i)
+                    tables.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+            }
+            strings += s;
+            strings.push_back('\0');
+            next += static_cast<std::uint32_t>(s.size() + 1);
+        }
+    };
+    table(false);
+    table(true);
+    appendBytes(out, tables);
+    out.insert(out.end(), strings.begin(), strings.end());
+    fileSeed("FuzzMoCatalogue", "formats_context_plural", std::string(out.begin(), out.end()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,6 +297,7 @@ int main(int argc, char** argv) {
     textSeeds();
     planSeeds();
     traceSeeds();
+    catalogueSeeds();
     std::printf("%d seeds written under %s\n", written, root.c_str());
     return 0;
 }

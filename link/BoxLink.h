@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "i18n/Translator.h"
 #include "link/Clock.h"
 #include "link/DefaultGateway.h"
 #include "link/LinkReplyHandler.h"
@@ -41,6 +42,9 @@ struct LinkSettings {
     double pollIntervalSeconds = 2.0;
     double synchronizeIntervalSeconds = 1800.0;
     double pollWriteTimeoutSeconds = 1.0;
+    // The operator's language for the failures that discovery reports; nullptr: the original
+    // texts. Outlives the link.
+    const Translator* translator = nullptr;
 };
 
 // The direction of a frame as the trace records it.
@@ -124,6 +128,9 @@ public:
     std::function<void(FrameDirection direction, ByteView frame)> onFrame;
 
 private:
+    const Translator& language() const {
+        return settings_.translator ? *settings_.translator : Translator::original();
+    }
     class TransportDelegate;
     friend class TransportDelegate;
 

@@ -118,7 +118,7 @@ void BoxLink::handleIcmpKR(ByteView payload) {
 
 std::optional<Failure> BoxLink::handleResponseBodyRetrieveAMEsn(ByteView body, int AMNumber,
                                                                 bool isCheckCrc) {
-    auto decoded = decodeElabel(body, isCheckCrc);
+    auto decoded = decodeElabel(body, isCheckCrc, language());
     if (!decoded)
         return decoded.failure();
     if (!decoded->record)
@@ -134,7 +134,7 @@ std::optional<Failure> BoxLink::handleResponseBodyRetrieveAMEsn(ByteView body, i
 
 std::optional<Failure> BoxLink::handleResponseBodyGetAMMac(ByteView body, int AMNumber,
                                                            bool isCheckCrc) {
-    auto decoded = decodePortMac(body, isCheckCrc);
+    auto decoded = decodePortMac(body, isCheckCrc, language());
     if (!decoded)
         return std::nullopt;  // a clear reply check or another tag: nothing on this screen
     if (!*decoded)

@@ -9,10 +9,11 @@
 namespace amfield {
 namespace {
 
-constexpr const char* kErrorTitle = "错误";
+constexpr const char* kErrorTitle = N_("错误");
 
-Failure error(const char* message) {
-    return Failure{kErrorTitle, message};
+// A protocol failure: the title "错误" and `message`, both in the operator's language.
+Failure error(const Translator& language, const char* message) {
+    return Failure{language.tr(kErrorTitle), language.tr(message)};
 }
 
 // AM basic information: a basic-information record (tag 21, value length 208) followed by a
@@ -48,19 +49,19 @@ Bytes textBytes(ByteView field) {
 // Both screens check in the same order; only the length message and how much of the body they
 // need differ (the burn screen does not read the version texts).
 Result<AMInfo> decodeAMInfoChecked(ByteView body, bool isCheckCrc, const char* lengthMessage,
-                                   std::size_t neededSize) {
+                                   std::size_t neededSize, const Translator& language) {
     using namespace aminfo;
     if (!isCheckCrc)
-        return error("读取AM基本信息的应答报文的CRC校验失败, 请重新读取!");
+        return error(language, N_("读取AM基本信息的应答报文的CRC校验失败, 请重新读取!"));
     if (body.size() < kBasicRecordEnd || readU16BE(body, kTag) != kBasicTagValue) {
-        return error("读取AM基本信息应答报文的Tag错误!");
+        return error(language, N_("读取AM基本信息应答报文的Tag错误!"));
     }
     if (body.size() < neededSize || readU16BE(body, kVersionTag) != kVersionTagValue) {
-        return error("读取AM版本信息应答报文的Tag错误!");
+        return error(language, N_("读取AM版本信息应答报文的Tag错误!"));
     }
     if (readU16BE(body, kLength) != kBasicLengthValue ||
         readU16BE(body, kVersionLength) != kVersionLengthValue) {
-        return error(lengthMessage);
+        return error(language, lengthMessage);
     }
 
     AMInfo info;
@@ -79,17 +80,18 @@ Result<AMInfo> decodeAMInfoChecked(ByteView body, bool isCheckCrc, const char* l
         info.version[i] = text::field(sliceClipped(body, kVersionParts[i][0], kVersionParts[i][1]));
     }
 
-    std::string& out = info.resultAMInfo;
-    out += "IP Address: " + text::ipv4(info.ip) + "\n";
-    out += "TPID1: " + text::unsignedOrEmpty(info.tpid1) + "\n";
-    out += "TPID2: " + text::unsignedOrEmpty(info.tpid2) + "\n";
-    out += "Pevlan: " + text::unsignedOrEmpty(info.pevlan) + "\n";
-    out += "Cevlan: " + text::unsignedOrEmpty(info.cevlan) + "\n";
-    out += "Host Name: " + info.hostName + "\n";
-    out += "Port Name: " + info.portName + "\n";
-    out += "Software Version Information: ";
+    std::string version;
     for (const std::string& part : info.version)
-        out += part;
+        version += part;
+    std::string& out = info.resultAMInfo;
+    out += language.tr("IP Address: %1", text::ipv4(info.ip)) + "\n";
+    out += language.tr("TPID1: %1", text::unsignedOrEmpty(info.tpid1)) + "\n";
+    out += language.tr("TPID2: %1", text::unsignedOrEmpty(info.tpid2)) + "\n";
+    out += language.tr("Pevlan: %1", text::unsignedOrEmpty(info.pevlan)) + "\n";
+    out += language.tr("Cevlan: %1", text::unsignedOrEmpty(info.cevlan)) + "\n";
+    out += language.tr("Host Name: %1", info.hostName) + "\n";
+    out += language.tr("Port Name: %1", info.portName) + "\n";
+    out += language.tr("Software Version Information: %1", version);
     return info;
 }
 
@@ -97,19 +99,19 @@ Result<AMInfo> decodeAMInfoChecked(ByteView body, bool isCheckCrc, const char* l
 struct ElabelField {
     std::size_t offset;
     std::size_t width;
-    const char* label;
+    const char* line;  // the field's value is %1
 };
 constexpr ElabelField kElabelFields[] = {
-    {0, 16, "ArchivesInfoVersion: "},
-    {16, 32, "BoardType: "},
-    {48, 32, "BarCode: "},
-    {80, 32, "Item: "},
-    {112, 16, "ManufDate: "},
-    {128, 32, "VendorName: "},
-    {160, 32, "IssueNumber: "},
-    {192, 32, "CLEICode: "},
-    {224, 32, "BOM: "},
-    {256, 16, "ExInfo: "},
+    {0, 16, N_("ArchivesInfoVersion: %1")},
+    {16, 32, N_("BoardType: %1")},
+    {48, 32, N_("BarCode: %1")},
+    {80, 32, N_("Item: %1")},
+    {112, 16, N_("ManufDate: %1")},
+    {128, 32, N_("VendorName: %1")},
+    {160, 32, N_("IssueNumber: %1")},
+    {192, 32, N_("CLEICode: %1")},
+    {224, 32, N_("BOM: %1")},
+    {256, 16, N_("ExInfo: %1")},
 };
 static_assert(kElabelFields[9].offset + kElabelFields[9].width == kElabelRecordSize);
 
@@ -153,25 +155,26 @@ struct MaintenanceTexts {
     const char* success;
 };
 
-MaintenanceOutcome decodeMaintenance(ByteView body, bool isCheckCrc,
-                                     const MaintenanceTexts& texts) {
+MaintenanceOutcome decodeMaintenance(ByteView body, bool isCheckCrc, const MaintenanceTexts& texts,
+                                     const Translator& language) {
     if (!isCheckCrc)
-        return {false, error(texts.crcMessage)};
+        return {false, error(language, texts.crcMessage)};
     if (body.size() < kResultSize || readU16BE(body, kResultTag) != kResultTagValue) {
-        return {false, error(texts.tagMessage)};
+        return {false, error(language, texts.tagMessage)};
     }
     if (*readU32BE(body, kResultCode) != 0)
-        return {false, Failure{"ERROR", texts.failure}};
-    return {true, Failure{"OK", texts.success}};
+        return {false, Failure{language.tr("ERROR"), language.tr(texts.failure)}};
+    return {true, Failure{language.tr("OK"), language.tr(texts.success)}};
 }
 
 struct OpticalField {
     std::size_t offset;
-    const char* label;
+    const char* line;  // the field's value is %1
 };
 constexpr OpticalField kOpticalTextFields[] = {
-    {0, "Software version: "},   {16, "APP version: "},   {32, "BIOS version: "},
-    {48, "Parameter version: "}, {64, "Serial number: "}, {80, "Production Date: "},
+    {0, N_("Software version: %1")}, {16, N_("APP version: %1")},
+    {32, N_("BIOS version: %1")},    {48, N_("Parameter version: %1")},
+    {64, N_("Serial number: %1")},   {80, N_("Production Date: %1")},
 };
 constexpr std::size_t kOpticalTextWidth = 16;
 constexpr std::size_t kOpticalDistance = 96;
@@ -185,55 +188,66 @@ struct BurnTexts {
 
 const BurnTexts& burnTexts(BurnItem item) {
     static const BurnTexts kTexts[] = {
-        {"烧录IP的应答报文的CRC校验失败!", "烧录IP应答报文的Tag错误!", "烧录IP失败!"},
-        {"烧录TPID1的应答报文的CRC校验失败!", "烧录TPID1应答报文的Tag错误!", "烧录TPID1失败!"},
-        {"烧录TPID2的应答报文的CRC校验失败!", "烧录TPID2应答报文的Tag错误!", "烧录TPID2失败!"},
-        {"烧录Pevlan的应答报文的CRC校验失败!", "烧录Pevlan应答报文的Tag错误!", "烧录Pevlan失败!"},
-        {"烧录Cevlan的应答报文的CRC校验失败!", "烧录Cevlan应答报文的Tag错误!", "烧录Cevlan失败!"},
-        {"烧录设备名称的应答报文的CRC校验失败!", "烧录设备名称应答报文的Tag错误!",
-         "烧录设备名称失败!"},
-        {"烧录端口名称的应答报文的CRC校验失败!", "烧录端口名称应答报文的Tag错误!",
-         "烧录端口名称失败!"},
+        {N_("烧录IP的应答报文的CRC校验失败!"), N_("烧录IP应答报文的Tag错误!"), N_("烧录IP失败!")},
+        {N_("烧录TPID1的应答报文的CRC校验失败!"), N_("烧录TPID1应答报文的Tag错误!"),
+         N_("烧录TPID1失败!")},
+        {N_("烧录TPID2的应答报文的CRC校验失败!"), N_("烧录TPID2应答报文的Tag错误!"),
+         N_("烧录TPID2失败!")},
+        {N_("烧录Pevlan的应答报文的CRC校验失败!"), N_("烧录Pevlan应答报文的Tag错误!"),
+         N_("烧录Pevlan失败!")},
+        {N_("烧录Cevlan的应答报文的CRC校验失败!"), N_("烧录Cevlan应答报文的Tag错误!"),
+         N_("烧录Cevlan失败!")},
+        {N_("烧录设备名称的应答报文的CRC校验失败!"), N_("烧录设备名称应答报文的Tag错误!"),
+         N_("烧录设备名称失败!")},
+        {N_("烧录端口名称的应答报文的CRC校验失败!"), N_("烧录端口名称应答报文的Tag错误!"),
+         N_("烧录端口名称失败!")},
     };
     return kTexts[static_cast<int>(item)];
 }
 
 }  // namespace
 
-Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc) {
-    return decodeAMInfoChecked(body, isCheckCrc, "读取AM基本信息失败, 请重新读取!", aminfo::kSize);
+Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc, const Translator& language) {
+    return decodeAMInfoChecked(body, isCheckCrc, N_("读取AM基本信息失败, 请重新读取!"),
+                               aminfo::kSize, language);
 }
 
-Result<AMInfo> decodeAMInfoForBurn(ByteView body, bool isCheckCrc) {
-    return decodeAMInfoChecked(body, isCheckCrc, "读取PORT信息失败, 无法验证烧录是否正确!",
-                               aminfo::kVersionFieldsEnd);
+Result<AMInfo> decodeAMInfoForBurn(ByteView body, bool isCheckCrc, const Translator& language) {
+    return decodeAMInfoChecked(body, isCheckCrc, N_("读取PORT信息失败, 无法验证烧录是否正确!"),
+                               aminfo::kVersionFieldsEnd, language);
 }
 
-std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& storedMac) {
-    return resultAMInfo + "\n" + "MAC Address: " + text::mac(storedMac);
+std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& storedMac,
+                             const Translator& language) {
+    return resultAMInfo + "\n" + macAddressLine(storedMac, language);
 }
 
-std::optional<Result<MacBytes>> decodePortMac(ByteView body, bool isCheckCrc) {
+std::string macAddressLine(const MacBytes& mac, const Translator& language) {
+    return language.tr("MAC Address: %1", text::mac(mac));
+}
+
+std::optional<Result<MacBytes>> decodePortMac(ByteView body, bool isCheckCrc,
+                                              const Translator& language) {
     constexpr std::size_t kTag = 0, kLength = 2, kMac = 4, kSize = 10;
     if (!isCheckCrc || body.size() < kSize || readU16BE(body, kTag) != 2)
         return std::nullopt;
     if (readU16BE(body, kLength) != 6)
-        return Result<MacBytes>(error("读取Port MAC地址失败, 请重新操作!"));
+        return Result<MacBytes>(error(language, N_("读取Port MAC地址失败, 请重新操作!")));
     MacBytes mac{};
     std::copy_n(body.begin() + kMac, mac.size(), mac.begin());
     return Result<MacBytes>(mac);
 }
 
-Result<ElabelReply> decodeElabel(ByteView body, bool isCheckCrc) {
+Result<ElabelReply> decodeElabel(ByteView body, bool isCheckCrc, const Translator& language) {
     using namespace elabel;
     if (!isCheckCrc)
-        return error("查询ESN的应答报文的CRC校验失败, 请重新查询ESN!");
+        return error(language, N_("查询ESN的应答报文的CRC校验失败, 请重新查询ESN!"));
     const ByteView label = body.first(std::min(body.size(), kSize));
     const auto tag = readU16BE(label, kTag);
     const auto status = readU32BE(label, kStatus);
     // A label that claims a record (status 1) must hold all of it.
     if (tag != kTagValue || !status || (*status == 1 && label.size() < kSize)) {
-        return error("应答报文的Tag错误, 请重新查询!");
+        return error(language, N_("应答报文的Tag错误, 请重新查询!"));
     }
     ElabelReply reply;
     reply.status = *status;
@@ -245,13 +259,12 @@ Result<ElabelReply> decodeElabel(ByteView body, bool isCheckCrc) {
     return reply;
 }
 
-std::string elabelText(const ElabelRecord& record) {
+std::string elabelText(const ElabelRecord& record, const Translator& language) {
     std::string out;
     for (const ElabelField& f : kElabelFields) {
         if (!out.empty())
             out += "\n";
-        out += f.label;
-        out += text::field(ByteView(record).subspan(f.offset, f.width));
+        out += language.tr(f.line, text::field(ByteView(record).subspan(f.offset, f.width)));
     }
     return out;
 }
@@ -262,67 +275,67 @@ EsnBytes barCodeOf(const ElabelRecord& record) {
     return esn;
 }
 
-Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc) {
+Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc,
+                                          const Translator& language) {
     using namespace checknode;
     if (!isCheckCrc)
-        return error("读取AM自检结果的应答报文的CRC校验失败, 请重新读取!");
+        return error(language, N_("读取AM自检结果的应答报文的CRC校验失败, 请重新读取!"));
     const auto tag = readU16BE(body, kTag);
     if (tag != kTagValue || body.size() < kRecords)
-        return error("读AM自检结果的Tag错误!");
+        return error(language, kCheckNodeTagMessage);
     const std::size_t count = body[kCount];
     if (body.size() - kRecords < count * kRecordSize)
-        return error("读AM自检结果的Tag错误!");
+        return error(language, kCheckNodeTagMessage);
 
     CheckNodePage page;
     page.lastPageFlag = body[kLastPage];
-    // Appended piece by piece: a page holds up to 255 records, and a temporary per line would
-    // cost an allocation each.
+    // Appended line by line into one buffer: a page holds up to 255 records.
     std::string& out = page.text;
-    const auto line = [&out](std::string_view label, const std::string& value) {
-        out += label;
-        out += value;
+    const auto line = [&out](const std::string& text) {
+        out += text;
         out += '\n';
     };
     for (std::size_t i = 0; i < count; ++i) {
         const ByteView r = body.subspan(kRecords + i * kRecordSize, kRecordSize);
-        line("Node", text::decimal(i));
-        line("Dev name: ", text::field(r.subspan(kDevName, kDevNameWidth)));
-        line("Check name: ", text::field(r.subspan(kCheckName, kCheckNameWidth)));
-        line("Last failtimes: ",
-             text::decimal(static_cast<std::int32_t>(*readU32BE(r, kFailTimes))));
-        line("Log lasttime(s）: ", text::decimal(*readU16BE(r, kLastSeconds)));
-        line("Log lasttime(ms）: ", text::decimal(*readU16BE(r, kLastMillis)));
-        line("Log times threshold: ", text::character(r[kLogThreshold]));
-        line("Alarm times threshold: ", text::character(r[kAlarmThreshold]));
+        line(language.tr("Node%1", text::decimal(i)));
+        line(language.tr("Dev name: %1", text::field(r.subspan(kDevName, kDevNameWidth))));
+        line(language.tr("Check name: %1", text::field(r.subspan(kCheckName, kCheckNameWidth))));
+        line(language.tr("Last failtimes: %1",
+                         text::decimal(static_cast<std::int32_t>(*readU32BE(r, kFailTimes)))));
+        line(language.tr("Log lasttime(s）: %1", text::decimal(*readU16BE(r, kLastSeconds))));
+        line(language.tr("Log lasttime(ms）: %1", text::decimal(*readU16BE(r, kLastMillis))));
+        line(language.tr("Log times threshold: %1", text::character(r[kLogThreshold])));
+        line(language.tr("Alarm times threshold: %1", text::character(r[kAlarmThreshold])));
     }
     return page;
 }
 
-MaintenanceOutcome decodeSetDefaultKeyResult(ByteView body, bool isCheckCrc) {
+MaintenanceOutcome decodeSetDefaultKeyResult(ByteView body, bool isCheckCrc,
+                                             const Translator& language) {
     static constexpr MaintenanceTexts kTexts = {
-        "还原缺省密钥的应答报文的CRC校验失败!", "还原缺省密钥应答报文的Tag错误!",
-        "Set Default Key Failure!", "Set Default Key Succeed"};
-    return decodeMaintenance(body, isCheckCrc, kTexts);
+        N_("还原缺省密钥的应答报文的CRC校验失败!"), N_("还原缺省密钥应答报文的Tag错误!"),
+        N_("Set Default Key Failure!"), N_("Set Default Key Succeed")};
+    return decodeMaintenance(body, isCheckCrc, kTexts, language);
 }
 
-MaintenanceOutcome decodeClearCfgResult(ByteView body, bool isCheckCrc) {
+MaintenanceOutcome decodeClearCfgResult(ByteView body, bool isCheckCrc,
+                                        const Translator& language) {
     static constexpr MaintenanceTexts kTexts = {
-        "恢复出厂设置的应答报文的CRC校验失败!", "恢复出厂设置的应答报文的Tag错误!",
-        "Restore Factory Failure!", "Restore Factory Succeed"};
-    return decodeMaintenance(body, isCheckCrc, kTexts);
+        N_("恢复出厂设置的应答报文的CRC校验失败!"), N_("恢复出厂设置的应答报文的Tag错误!"),
+        N_("Restore Factory Failure!"), N_("Restore Factory Succeed")};
+    return decodeMaintenance(body, isCheckCrc, kTexts, language);
 }
 
-std::string lightVersionText(ByteView record) {
+std::string lightVersionText(ByteView record, const Translator& language) {
     std::string out;
     for (const OpticalField& f : kOpticalTextFields) {
-        out += f.label;
         // A field only partly received shows nothing rather than a cut text.
-        if (record.size() >= f.offset + kOpticalTextWidth) {
-            out += text::field(record.subspan(f.offset, kOpticalTextWidth));
-        }
-        out += "\n";
+        std::string value;
+        if (record.size() >= f.offset + kOpticalTextWidth)
+            value = text::field(record.subspan(f.offset, kOpticalTextWidth));
+        out += language.tr(f.line, value) + "\n";
     }
-    out += "Transmission distance(km): ";
+    std::string distanceText;
     if (record.size() >= kOpticalRecordSize) {
         std::uint64_t bits = 0;
         for (int i = 7; i >= 0; --i)
@@ -330,20 +343,21 @@ std::string lightVersionText(ByteView record) {
         double distance;
         static_assert(sizeof distance == sizeof bits);
         std::memcpy(&distance, &bits, sizeof distance);
-        out += text::fixed6(distance);
+        distanceText = text::fixed6(distance);
     }
-    return out;
+    return out + language.tr("Transmission distance(km): %1", distanceText);
 }
 
-std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc) {
+std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc,
+                                       const Translator& language) {
     const BurnTexts& texts = burnTexts(item);
     if (!isCheckCrc)
-        return error(texts.crcMessage);
+        return error(language, texts.crcMessage);
     if (body.size() < kResultSize || readU16BE(body, kResultTag) != kResultTagValue) {
-        return error(texts.tagMessage);
+        return error(language, texts.tagMessage);
     }
     if (*readU32BE(body, kResultCode) != 0)
-        return error(texts.failure);
+        return error(language, texts.failure);
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // Decoders of every reply body the screens show or check. Each takes the body (after the box
-// frame header and the envelope) and the reply-check flag, and yields either the failure the
-// operator sees (title and exact message) or the decoded values with their display text.
+// frame header and the envelope), the reply-check flag and the operator's language, and yields
+// either the failure the operator sees (title and exact message) or the decoded values with their
+// display text, both in that language (the original texts when none is given).
 // Nothing here reads past the bytes it is given: a body shorter than its layout fails like a
 // wrong tag where the reply has a tag message, and yields nothing where it has none.
 #pragma once
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "i18n/Translator.h"
 #include "protocol/Bytes.h"
 #include "protocol/GlobalVariable.h"
 #include "protocol/NumberText.h"
@@ -55,16 +57,23 @@ struct AMInfo {
 
 // Other-functions screen's checks and messages. A body under 212 bytes fails as a wrong
 // basic-information tag, one under 336 bytes as a wrong version tag.
-Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc);
+Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc,
+                            const Translator& language = Translator::original());
 // The burn screen's checks: same order, its own length message. It reads no further than the
 // version record's length (216 bytes); version texts missing from a shorter body are empty.
-Result<AMInfo> decodeAMInfoForBurn(ByteView body, bool isCheckCrc);
+Result<AMInfo> decodeAMInfoForBurn(ByteView body, bool isCheckCrc,
+                                   const Translator& language = Translator::original());
 // resultAMInfo + "\n" + "MAC Address: " + the MAC text.
-std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& storedMac);
+std::string amInfoDialogText(const std::string& resultAMInfo, const MacBytes& storedMac,
+                             const Translator& language = Translator::original());
+// "MAC Address: " + the MAC text.
+std::string macAddressLine(const MacBytes& mac,
+                           const Translator& language = Translator::original());
 
 // Port MAC (reply code 127): nothing when the flag is clear or the tag is not 2 (no message);
 // the failure when the length is not 6; else the MAC.
-std::optional<Result<MacBytes>> decodePortMac(ByteView body, bool isCheckCrc);
+std::optional<Result<MacBytes>> decodePortMac(ByteView body, bool isCheckCrc,
+                                              const Translator& language = Translator::original());
 
 // Electronic label (reply code 24). The body is cut at 280 bytes. A body too short for its tag
 // and status (8 bytes), or with status 1 and too short for the whole record, fails as a wrong tag.
@@ -72,8 +81,10 @@ struct ElabelReply {
     std::uint32_t status = 0;
     std::optional<ElabelRecord> record;  // present only when status is 1
 };
-Result<ElabelReply> decodeElabel(ByteView body, bool isCheckCrc);
-std::string elabelText(const ElabelRecord& record);
+Result<ElabelReply> decodeElabel(ByteView body, bool isCheckCrc,
+                                 const Translator& language = Translator::original());
+std::string elabelText(const ElabelRecord& record,
+                       const Translator& language = Translator::original());
 // The bar code (ESN) field of a record.
 EsnBytes barCodeOf(const ElabelRecord& record);
 
@@ -83,23 +94,30 @@ struct CheckNodePage {
     std::string text;  // the lines of this page's nodes
     std::uint8_t lastPageFlag = 0;
 };
-Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc);
+Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc,
+                                          const Translator& language = Translator::original());
+// What a page with a wrong tag shows; also the read-out's end when a page is neither the last nor
+// followed by more.
+inline constexpr const char* kCheckNodeTagMessage = N_("读AM自检结果的Tag错误!");
 
 // Set-default-key (135) and restore-factory (137) results: always an alert to show.
 struct MaintenanceOutcome {
     bool succeeded = false;
     Failure alert;  // title and message to show, success included
 };
-MaintenanceOutcome decodeSetDefaultKeyResult(ByteView body, bool isCheckCrc);
-MaintenanceOutcome decodeClearCfgResult(ByteView body, bool isCheckCrc);
+MaintenanceOutcome decodeSetDefaultKeyResult(ByteView body, bool isCheckCrc,
+                                             const Translator& language = Translator::original());
+MaintenanceOutcome decodeClearCfgResult(ByteView body, bool isCheckCrc,
+                                        const Translator& language = Translator::original());
 
 // Optical-module record (sub-type 3 payload): the whole text; fields missing from a short record
 // show empty.
-std::string lightVersionText(ByteView record);
+std::string lightVersionText(ByteView record, const Translator& language = Translator::original());
 
 // Burn results (reply codes 81, 85, 89, 93, 97, 101, 105): nothing on success, else the failure.
 enum class BurnItem { IP, TPID1, TPID2, Pevlan, Cevlan, Devicename, Ifname };
-std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc);
+std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc,
+                                       const Translator& language = Translator::original());
 std::optional<BurnItem> burnItemForReplyCode(int replyCode);
 
 }  // namespace amfield

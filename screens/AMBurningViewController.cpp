@@ -12,7 +12,7 @@
 namespace amfield {
 namespace {
 
-constexpr const char* kFormErrorTitle = "错误!";
+constexpr const char* kFormErrorTitle = N_("错误!");
 
 constexpr const char* kIpField = "ipAddrTextField";
 constexpr const char* kTpid1Field = "tpid1TextField";
@@ -24,8 +24,8 @@ constexpr const char* kPortNameField = "portNameTextView";
 constexpr const char* kBurnButton = "burningButton";
 constexpr const char* kFillFromPlanButton = "fillFromPlanButton";
 constexpr const char* kStatusLabel = "formStatusLabel";
-constexpr const char* kReadingValues = "Reading the AM's current values…";
-constexpr const char* kLinkLostMessage = "无法连接烧录器，请检查您的网络设置！";
+constexpr const char* kReadingValues = N_("Reading the AM's current values…");
+constexpr const char* kLinkLostMessage = N_("无法连接烧录器，请检查您的网络设置！");
 
 // The form's fields in the order of BurnField.
 constexpr const char* kFieldIds[] = {kIpField,     kTpid1Field,   kTpid2Field,   kPevlanField,
@@ -95,8 +95,8 @@ AMBurningViewController::AMBurningViewController(AppEnvironment& env)
 
 void AMBurningViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("Burn");
-    v.rightBarButtonTitle = "Setting";
+    v.setTitle(env_.tr("Burn"));
+    v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
@@ -105,7 +105,7 @@ void AMBurningViewController::viewDidLoad() {
         const char* caption;
         const char* alias;
     };
-    constexpr Field kNumberFields[] = {{kIpField, "IP Address", "ip"},
+    constexpr Field kNumberFields[] = {{kIpField, N_("IP Address"), "ip"},
                                        {kTpid1Field, "TPID1", "tpid1"},
                                        {kTpid2Field, "TPID2", "tpid2"},
                                        {kPevlanField, "Pevlan", "pevlan"},
@@ -113,26 +113,27 @@ void AMBurningViewController::viewDidLoad() {
     for (const Field& f : kNumberFields) {
         Element field = makeElement(f.id, ElementKind::TextField);
         field.inputHint = InputHint::NumbersAndPunctuation;
-        field.placeholder = f.caption;
+        field.placeholder = env_.tr(f.caption);
         field.alias = f.alias;
         v.add(field);
     }
-    constexpr Field kNameFields[] = {{kDevNameField, "Device Name", "devname"},
-                                     {kPortNameField, "Port Name", "portname"}};
+    constexpr Field kNameFields[] = {{kDevNameField, N_("Device Name"), "devname"},
+                                     {kPortNameField, N_("Port Name"), "portname"}};
     for (const Field& f : kNameFields) {
         Element area = makeElement(f.id, ElementKind::TextArea);
         area.borderColour = Rgb{215, 215, 215};
         area.borderWidth = 0.6;
         area.cornerRadius = 6;
-        area.placeholder = f.caption;
+        area.placeholder = env_.tr(f.caption);
         area.alias = f.alias;
         v.add(area);
     }
     v.add(makeElement(kStatusLabel, ElementKind::Label));
     rememberAM();
     if (env_.site.rowFor(amEsn()))
-        v.add(makeElement(kFillFromPlanButton, ElementKind::Button, "Fill from plan"));
-    v.add(makeElement(kBurnButton, ElementKind::Button, "Burn")).role = ElementRole::Primary;
+        v.add(makeElement(kFillFromPlanButton, ElementKind::Button, env_.tr("Fill from plan")));
+    v.add(makeElement(kBurnButton, ElementKind::Button, env_.tr("Burn"))).role =
+        ElementRole::Primary;
 }
 
 void AMBurningViewController::viewWillAppear(bool) {
@@ -154,7 +155,7 @@ void AMBurningViewController::viewWillAppear(bool) {
 void AMBurningViewController::setFormFilled(bool filled) {
     formFilled_ = filled;
     view().setEnabled(kBurnButton, filled);
-    view().setText(kStatusLabel, filled ? "" : kReadingValues);
+    view().setText(kStatusLabel, filled ? std::string() : env_.tr(kReadingValues));
     if (filled && observer()) {
         // Told after this step is over, never inside the reply's handling.
         auto self = weakSelf<AMBurningViewController>();
@@ -172,7 +173,7 @@ void AMBurningViewController::operationAbandoned(const std::string& reason) {
     if (!formFilled_)
         setFormFilled(true);
     if (burnOpen_)
-        endBurn(outcome::kFailed, reason, reason == kLinkLostMessage);
+        endBurn(outcome::kFailed, reason, reason == env_.tr(kLinkLostMessage));
 }
 
 void AMBurningViewController::amWentOffline() {
@@ -255,7 +256,7 @@ void AMBurningViewController::buttonPressed(const std::string& id) {
 
 bool AMBurningViewController::rejectField(const char* fieldId, const std::string& message) {
     hideProgress();
-    UtilWB::showAlertWithTitle(ui(), kFormErrorTitle, message);
+    UtilWB::showAlertWithTitle(ui(), env_.tr(kFormErrorTitle), message);
     view().becomeFirstResponder(fieldId);
     return false;
 }
@@ -269,7 +270,7 @@ BurnFormTexts AMBurningViewController::formTexts() const {
 
 bool AMBurningViewController::burningTextCheck() {
     BurnFormTexts texts = formTexts();
-    const auto checked = checkBurnForm(texts);
+    const auto checked = checkBurnForm(texts, env_.translator);
     // Fields are read in order up to the first refused one: the text properties of the fields
     // up to it, and the values of the fields before it, are updated; later ones stay as they were.
     const std::size_t refused =
@@ -321,8 +322,9 @@ void AMBurningViewController::burningAM() {
 
     if (formIsEmpty() && showsOutcomeAlerts()) {
         allEmptyConfirmation_ = std::make_shared<AlertView>(
-            "WARNING", "All burned items are null，continue？", weakSelf<AMBurningViewController>(),
-            "NO", std::vector<std::string>{"YES"});
+            env_.tr("WARNING"), env_.tr("All burned items are null，continue？"),
+            weakSelf<AMBurningViewController>(), env_.tr("NO"),
+            std::vector<std::string>{env_.tr("YES")});
         ui().showAlert(allEmptyConfirmation_);
         return;
     }
@@ -354,7 +356,8 @@ void AMBurningViewController::buildAllSendData() {
 
 void AMBurningViewController::startBurning() {
     buildAllSendData();
-    ProgressOverlay& hud = showProgress("Burning，please waiting...", Cover::NavigationView);
+    ProgressOverlay& hud =
+        showProgress(env_.tr("Burning，please waiting..."), Cover::NavigationView);
     hud.setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);
     hud.setProgress(0);
     burnId_ = env_.burnLedger.burnSent(port(), link().amGeneration(port()), now());
@@ -371,7 +374,7 @@ double AMBurningViewController::now() const {
 }
 
 void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
-    const auto failure = checkBurnResult(item, body, singleton().isCheckCrc);
+    const auto failure = checkBurnResult(item, body, singleton().isCheckCrc, env_.translator);
     const std::uint64_t owner =
         env_.burnLedger.resultArrived(port(), item, link().amGeneration(port()), now());
     if (failure) {
@@ -403,8 +406,8 @@ void AMBurningViewController::handleBurnResult(BurnItem item, ByteView body) {
 
 void AMBurningViewController::checkBurned() {
     hideProgress();
-    endBurn(outcome::kSucceeded, "Burn Succeed!");
-    showOutcome("OK", "Burn Succeed!");
+    endBurn(outcome::kSucceeded, env_.tr("Burn Succeed!"));
+    showOutcome(env_.tr("OK"), env_.tr("Burn Succeed!"));
     isBurned = true;
     if (requestAMInfo())
         startRequestTimeout();  // the read-back has no overlay but must still end in an answer
@@ -417,7 +420,7 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
     // of a burn still waiting under its overlay; the read-back itself waits without one.
     if (!HUD || HUD->isHidden())
         cancelRequestTimeout();
-    auto decoded = decodeAMInfoForBurn(body, singleton().isCheckCrc);
+    auto decoded = decodeAMInfoForBurn(body, singleton().isCheckCrc, env_.translator);
     if (!decoded) {
         hideProgress();
         if (isBurned && burnOpen_)
@@ -440,7 +443,7 @@ void AMBurningViewController::handleBodyAMInfo(ByteView body) {
     }
     if (message) {
         hideProgress();
-        showOutcome("错误", *message);
+        showOutcome(env_.tr("错误"), *message);
     }
 }
 
@@ -480,21 +483,21 @@ std::optional<std::string> AMBurningViewController::firstUnverifiedItem(const AM
         return text.empty() ? reported != 0 : reported != sent;
     };
     if (differs(ipAddrText, addressValue(info.ip), ipAdd))
-        return "IP烧录验证失败!";
+        return env_.tr("IP烧录验证失败!");
     if (differs(tpid1Text, info.tpid1, tpid1))
-        return "TPID1烧录验证失败!";
+        return env_.tr("TPID1烧录验证失败!");
     if (differs(tpid2Text, info.tpid2, tpid2))
-        return "TPID2烧录验证失败!";
+        return env_.tr("TPID2烧录验证失败!");
     if (differs(pevlanText, info.pevlan, static_cast<std::uint16_t>(pevlan)))
-        return "Pevlan烧录验证失败!";
+        return env_.tr("Pevlan烧录验证失败!");
     if (differs(cevlanText, info.cevlan, static_cast<std::uint16_t>(cevlan)))
-        return "Cevlan烧录验证失败!";
+        return env_.tr("Cevlan烧录验证失败!");
     if (devText.empty() ? !nameIsEmptyValue(info.hostNameBytes)
                         : !nameKept(info.hostNameBytes, devText))
-        return "设备名称烧录验证失败!";
+        return env_.tr("设备名称烧录验证失败!");
     if (portText.empty() ? !nameIsEmptyValue(info.portNameBytes)
                          : !nameKept(info.portNameBytes, portText))
-        return "端口名称烧录验证失败!";
+        return env_.tr("端口名称烧录验证失败!");
     return std::nullopt;
 }
 

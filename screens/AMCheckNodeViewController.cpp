@@ -14,8 +14,8 @@ AMCheckNodeViewController::AMCheckNodeViewController(AppEnvironment& env)
 
 void AMCheckNodeViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("AM" + std::to_string(AMNumber) + " Check Result");
-    v.rightBarButtonTitle = "Setting";
+    v.setTitle(env_.tr("AM%1 Check Result", AMNumber));
+    v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     Element text = makeElement(kTextViewId, ElementKind::TextView, checkResult);

@@ -19,15 +19,15 @@ struct ButtonLayout {
 // learned (nothing is asked of the AM); the box offers no optical-module alarm query, so the alarm
 // button stays disabled.
 constexpr ButtonLayout kButtons[] = {
-    {"AMInfoUIButton", "Basic Info"},
-    {"AMMacUIButton", "MAC Address"},
-    {"AMElabelUIButton", "Electronic Label"},
-    {"AMCheckUIButton", "Self Check"},
-    {"AMDefEncUIButton", "Set Default Key"},
-    {"AMDefaultUIButton", "Restore Factory", ElementRole::Destructive},
-    {"lightVersionButton", "Optical Module Info"},
-    {"lightWarningButton", "Optical Module Alarms"},
-    {"burningButton", "Burn", ElementRole::Primary},
+    {"AMInfoUIButton", N_("Basic Info")},
+    {"AMMacUIButton", N_("MAC Address")},
+    {"AMElabelUIButton", N_("Electronic Label")},
+    {"AMCheckUIButton", N_("Self Check")},
+    {"AMDefEncUIButton", N_("Set Default Key")},
+    {"AMDefaultUIButton", N_("Restore Factory"), ElementRole::Destructive},
+    {"lightVersionButton", N_("Optical Module Info")},
+    {"lightWarningButton", N_("Optical Module Alarms")},
+    {"burningButton", N_("Burn"), ElementRole::Primary},
 };
 
 }  // namespace
@@ -44,13 +44,13 @@ AMOtherFunctionViewController::AMOtherFunctionViewController(AppEnvironment& env
 
 void AMOtherFunctionViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("AM" + std::to_string(AMNumber) + " Info");
-    v.rightBarButtonTitle = "Setting";
+    v.setTitle(env_.tr("AM%1 Info", AMNumber));
+    v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
     for (const ButtonLayout& b : kButtons)
-        v.add(makeElement(b.id, ElementKind::Button, b.title)).role = b.role;
+        v.add(makeElement(b.id, ElementKind::Button, env_.tr(b.title))).role = b.role;
     v.setEnabled("lightWarningButton", false);
 }
 
@@ -121,21 +121,23 @@ void AMOtherFunctionViewController::sendRequest(
 }
 
 void AMOtherFunctionViewController::readAMInfo() {
-    sendRequest(operation::kAmInfo, "Getting basic info, waiting...", [this](int channelType) {
-        return link().format().encodeAMInfoPacket(port(), channelType);
-    });
+    sendRequest(operation::kAmInfo, env_.tr("Getting basic info, waiting..."),
+                [this](int channelType) {
+                    return link().format().encodeAMInfoPacket(port(), channelType);
+                });
 }
 
 void AMOtherFunctionViewController::showMacAddress() {
     // Nothing is asked of the AM, so nothing is recorded.
     const MacBytes* mac = globalVariable().mac(port());
     alertView = std::make_shared<ResultDialogView>(
-        "MAC Address", "MAC Address: " + text::mac(mac ? *mac : MacBytes{}));
+        env_.tr("MAC Address"), macAddressLine(mac ? *mac : MacBytes{}, env_.translator),
+        ui().okButtonTitle());
     ui().showResultDialog(alertView);
 }
 
 void AMOtherFunctionViewController::getElabel() {
-    sendRequest(operation::kElectronicLabel, "Getting electronic label...",
+    sendRequest(operation::kElectronicLabel, env_.tr("Getting electronic label..."),
                 [this](int channelType) {
                     return link().format().encodeGetElabelPacket(port(), channelType);
                 });
@@ -143,13 +145,13 @@ void AMOtherFunctionViewController::getElabel() {
 
 void AMOtherFunctionViewController::sfpManufacture() {
     // The optical-module query is a bare box frame: no channel type.
-    sendRequest(operation::kOpticalModule, "Getting Optical Module Info, waiting...",
+    sendRequest(operation::kOpticalModule, env_.tr("Getting Optical Module Info, waiting..."),
                 [this](int) { return MessageFormat::encodeLightVersionPacket(port()); });
 }
 
 void AMOtherFunctionViewController::getCheckNode() {
     becomeReplyHandler();
-    showProgress("Getting check result, waiting...", Cover::Screen);
+    showProgress(env_.tr("Getting check result, waiting..."), Cover::Screen);
     checkResult.clear();
     CHECKNODENUM = 0;
     checkNodeInProgress_ = true;
@@ -166,22 +168,24 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
         return;
     }
     if (HUD)
-        HUD->setDetailText("Page " + std::to_string(CHECKNODENUM + 1));
+        HUD->setDetailText(env_.tr("Page %1", CHECKNODENUM + 1));
     link().write(link().format().encodeGetCheckNodePacket(CHECKNODENUM, port(), *channelType), -1,
                  kBodyTag);
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::setDefaultEncriptkey() {
-    sendRequest(operation::kDefaultKey, "Setting default key, waiting...", [this](int channelType) {
-        return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
-    });
+    sendRequest(operation::kDefaultKey, env_.tr("Setting default key, waiting..."),
+                [this](int channelType) {
+                    return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
+                });
 }
 
 void AMOtherFunctionViewController::clearCfg() {
     restoreFactoryConfirmation_ = std::make_shared<AlertView>(
-        "WARNING", "Are you sure you want to restore factory？",
-        weakSelf<AMOtherFunctionViewController>(), "NO", std::vector<std::string>{"YES"});
+        env_.tr("WARNING"), env_.tr("Are you sure you want to restore factory？"),
+        weakSelf<AMOtherFunctionViewController>(), env_.tr("NO"),
+        std::vector<std::string>{env_.tr("YES")});
     ui().showAlert(restoreFactoryConfirmation_);
 }
 
@@ -190,7 +194,7 @@ void AMOtherFunctionViewController::alertAnswered(AlertView& alert, int index) {
         return;
     restoreFactoryConfirmation_.reset();
     if (index == 1) {
-        sendRequest(operation::kRestoreFactory, "Restoring factory, waiting...",
+        sendRequest(operation::kRestoreFactory, env_.tr("Restoring factory, waiting..."),
                     [this](int channelType) {
                         return link().format().encodeClearCfgPacket(port(), channelType);
                     });
@@ -220,12 +224,14 @@ void AMOtherFunctionViewController::handleReply(const Reply& reply) {
             handleResponseBodyGetCheckNode(reply.body, reply.checked);
             break;
         case code::kSetDefaultKeyReply:
-            handleMaintenanceResult(operation::kDefaultKey,
-                                    decodeSetDefaultKeyResult(reply.body, reply.checked));
+            handleMaintenanceResult(
+                operation::kDefaultKey,
+                decodeSetDefaultKeyResult(reply.body, reply.checked, env_.translator));
             break;
         case code::kClearCfgReply:
-            handleMaintenanceResult(operation::kRestoreFactory,
-                                    decodeClearCfgResult(reply.body, reply.checked));
+            handleMaintenanceResult(
+                operation::kRestoreFactory,
+                decodeClearCfgResult(reply.body, reply.checked, env_.translator));
             break;
         default:
             break;
@@ -236,7 +242,7 @@ void AMOtherFunctionViewController::launchDialog(const char* operation, const st
                                                  const std::string& message) {
     recordOperation(operation, shownDetailsJson(title, message), outcome::kShown, "");
     awaited_ = nullptr;
-    alertView = std::make_shared<ResultDialogView>(title, message);
+    alertView = std::make_shared<ResultDialogView>(title, message, ui().okButtonTitle());
     ui().showResultDialog(alertView);
 }
 
@@ -249,21 +255,21 @@ void AMOtherFunctionViewController::showFailure(const char* operation, const Fai
 
 void AMOtherFunctionViewController::handleResponseBodyAMInfo(ByteView body, bool isCheckCrc) {
     hideProgress();
-    auto decoded = decodeAMInfo(body, isCheckCrc);
+    auto decoded = decodeAMInfo(body, isCheckCrc, env_.translator);
     if (!decoded) {
         showFailure(operation::kAmInfo, decoded.failure());
         return;
     }
     resultAMInfo = decoded->resultAMInfo;
     const MacBytes* mac = globalVariable().mac(port());
-    launchDialog(operation::kAmInfo, "Basic Info",
-                 amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}));
+    launchDialog(operation::kAmInfo, env_.tr("Basic Info"),
+                 amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}, env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView body,
                                                                     bool isCheckCrc) {
     hideProgress();
-    auto decoded = decodeElabel(body, isCheckCrc);
+    auto decoded = decodeElabel(body, isCheckCrc, env_.translator);
     if (!decoded) {
         showFailure(operation::kElectronicLabel, decoded.failure());
         return;
@@ -271,19 +277,21 @@ void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView bod
     if (decoded->record)
         singleton().elabel = *decoded->record;
     // Another status shows the label stored last.
-    launchDialog(operation::kElectronicLabel, "Electronic Label", elabelText(singleton().elabel));
+    launchDialog(operation::kElectronicLabel, env_.tr("Electronic Label"),
+                 elabelText(singleton().elabel, env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyLightVersion(ByteView record) {
     hideProgress();
-    launchDialog(operation::kOpticalModule, "Optical Module Info",
-                 lightVersionText(record.first(std::min(record.size(), kOpticalRecordSize))));
+    launchDialog(operation::kOpticalModule, env_.tr("Optical Module Info"),
+                 lightVersionText(record.first(std::min(record.size(), kOpticalRecordSize)),
+                                  env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body, bool isCheckCrc) {
     if (!checkNodeInProgress_)
         return;  // a late page of a read-out that already ended
-    auto page = decodeCheckNodePage(body, isCheckCrc);
+    auto page = decodeCheckNodePage(body, isCheckCrc, env_.translator);
     if (!page) {
         checkNodeInProgress_ = false;
         hideProgress();
@@ -298,10 +306,9 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             screen->AMNumber = AMNumber;
             screen->checkResult = checkResult;
             hideProgress();
-            recordOperation(
-                operation::kSelfCheck,
-                shownDetailsJson("AM" + std::to_string(AMNumber) + " Check Result", checkResult),
-                outcome::kShown, "");
+            recordOperation(operation::kSelfCheck,
+                            shownDetailsJson(env_.tr("AM%1 Check Result", AMNumber), checkResult),
+                            outcome::kShown, "");
             awaited_ = nullptr;
             ui().navigation().pushViewController(screen, true);
             break;
@@ -314,7 +321,8 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
             // Neither last nor more to come: nothing would ever lift the overlay.
             checkNodeInProgress_ = false;
             hideProgress();
-            showFailure(operation::kSelfCheck, Failure{"错误", "读AM自检结果的Tag错误!"});
+            showFailure(operation::kSelfCheck,
+                        Failure{env_.tr("错误"), env_.tr(kCheckNodeTagMessage)});
             break;
     }
 }

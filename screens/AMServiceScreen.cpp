@@ -5,9 +5,9 @@
 namespace amfield {
 
 namespace {
-constexpr const char* kErrorTitle = "错误";
-constexpr const char* kLinkLostMessage = "无法连接烧录器，请检查您的网络设置！";
-constexpr const char* kRecordsTitle = "Records";
+constexpr const char* kErrorTitle = N_("错误");
+constexpr const char* kLinkLostMessage = N_("无法连接烧录器，请检查您的网络设置！");
+constexpr const char* kRecordsTitle = N_("Records");
 }  // namespace
 
 void AMServiceScreen::doSetting() {
@@ -16,7 +16,7 @@ void AMServiceScreen::doSetting() {
 
 std::optional<std::string> AMServiceScreen::unreachableMessage() {
     if (port() == 0)
-        return std::string("PORT错误");
+        return env_.tr("PORT错误");
     if (!singleton().isOnline(port()))
         return offlineMessage();
     return std::nullopt;
@@ -40,7 +40,7 @@ void AMServiceScreen::hideProgress() {
 }
 
 void AMServiceScreen::showError(const std::string& message) {
-    UtilWB::showAlertWithTitle(ui(), kErrorTitle, message);
+    UtilWB::showAlertWithTitle(ui(), env_.tr(kErrorTitle), message);
 }
 
 void AMServiceScreen::startRequestTimeout() {
@@ -52,10 +52,11 @@ void AMServiceScreen::startRequestTimeout() {
 }
 
 void AMServiceScreen::requestTimedOut() {
-    operationAbandoned(kRequestTimeoutMessage);
+    operationAbandoned(env_.tr(kRequestTimeoutMessage));
     hideProgress();
     if (showsOutcomeAlerts())
-        UtilWB::showAlertWithTitle(ui(), kRequestTimeoutTitle, kRequestTimeoutMessage);
+        UtilWB::showAlertWithTitle(ui(), env_.tr(kRequestTimeoutTitle),
+                                   env_.tr(kRequestTimeoutMessage));
 }
 
 void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
@@ -64,10 +65,11 @@ void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
 }
 
 void AMServiceScreen::handleBoxConnectFailure() {
-    operationAbandoned(kLinkLostMessage);
+    operationAbandoned(env_.tr(kLinkLostMessage));
     hideProgress();
-    boxConnectFailureAlert_ = std::make_shared<AlertView>(
-        kErrorTitle, kLinkLostMessage, weakSelf<AMServiceScreen>(), "重新连接烧录器");
+    boxConnectFailureAlert_ =
+        std::make_shared<AlertView>(env_.tr(kErrorTitle), env_.tr(kLinkLostMessage),
+                                    weakSelf<AMServiceScreen>(), env_.tr("重新连接烧录器"));
     ui().showAlert(boxConnectFailureAlert_);
     isUIAlertViewBoxConnectFailure = true;
 }
@@ -124,8 +126,9 @@ void AMServiceScreen::recordOperation(const char* operation, std::string details
     if (auto problem = env_.site.record(entry)) {
         // Raised after the outcome, which the caller shows next in this same task.
         UserInterface* ui = env_.ui;
-        env_.mainQueue().post([ui, problem = *problem] {
-            ui->showAlertWithTitle(kRecordsTitle, "The record could not be written: " + problem);
+        env_.mainQueue().post([ui, title = env_.tr(kRecordsTitle),
+                               message = env_.tr("The record could not be written: %1", *problem)] {
+            ui->showAlertWithTitle(title, message);
         });
     }
 }

@@ -50,7 +50,7 @@ protected:
     // Why no request can go to the AM now: "PORT错误" for a number outside 1..3, "AMn已断开!" when
     // the AM is offline; nothing when it can.
     std::optional<std::string> unreachableMessage();
-    std::string offlineMessage() const { return "AM" + std::to_string(AMNumber) + "已断开!"; }
+    std::string offlineMessage() const { return env_.tr("AM%1已断开!", AMNumber); }
 
     enum class Cover { Screen, NavigationView };
     // A new overlay, replacing the last one: over this screen only (the bar stays usable, and it

@@ -32,9 +32,9 @@ void AMStateInfoViewController::socketConnectHost() {
 }
 
 void AMStateInfoViewController::handleBoxConnectFailure() {
-    ui().showAlert(std::make_shared<AlertView>("错误", "无法连接烧录器，请检查您的网络设置！",
-                                               weakSelf<AMStateInfoViewController>(),
-                                               "重新连接烧录器"));
+    ui().showAlert(std::make_shared<AlertView>(
+        env_.tr("错误"), env_.tr("无法连接烧录器，请检查您的网络设置！"),
+        weakSelf<AMStateInfoViewController>(), env_.tr("重新连接烧录器")));
 }
 
 void AMStateInfoViewController::alertViewClickedButtonAtIndex(AlertView&, int) {
@@ -48,23 +48,23 @@ void AMStateInfoViewController::discoveryReplyFailed(const Failure& failure) {
 
 void AMStateInfoViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("AM State");
-    v.rightBarButtonTitle = "Setting";
+    v.setTitle(env_.tr("AM State"));
+    v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
-    v.heading = "Burner box ports";
-    v.hint = "Tap a port whose AM is online to service it.";
+    v.heading = env_.tr("Burner box ports");
+    v.hint = env_.tr("Tap a port whose AM is online to service it.");
     for (int port = 1; port <= 3; ++port) {
         Element button;
         button.id = buttonId(port);
         button.kind = ElementKind::Button;
-        button.text = "PORT" + std::to_string(port);
+        button.text = env_.tr("PORT%1", port);
         button.enabled = false;
         button.role = ElementRole::PortCard;
         button.badge = std::to_string(port);
         button.caption = portCaption(port);
         v.add(button);
     }
-    v.add(makeElement(kBurnByFileButton, ElementKind::Button, "Burn by File"));
+    v.add(makeElement(kBurnByFileButton, ElementKind::Button, env_.tr("Burn by File")));
 }
 
 void AMStateInfoViewController::viewWillAppear(bool) {
@@ -98,8 +98,8 @@ void AMStateInfoViewController::buttonPressed(const std::string& id) {
 void AMStateInfoViewController::burningbyFile() {
     if (!env_.site.plan()) {
         if (!env_.choosePlanFile) {
-            UtilWB::showAlertWithTitle(ui(), "Site Plan",
-                                       "No site plan is loaded: start with --plan FILE.");
+            UtilWB::showAlertWithTitle(ui(), env_.tr("Site Plan"),
+                                       env_.tr("No site plan is loaded: start with --plan FILE."));
             return;
         }
         auto path = env_.choosePlanFile();
@@ -114,9 +114,8 @@ void AMStateInfoViewController::showPlanMarks() {
         std::string mark;
         if (singleton().isOnline(port) && *singleton().isAMEsn(port)) {
             if (const PlanRow* row = env_.site.rowFor(text::field(*globalVariable().esn(port)))) {
-                mark =
-                    "Plan: " + (row->texts.deviceName.empty() ? "line " + std::to_string(row->line)
-                                                              : row->texts.deviceName);
+                mark = row->texts.deviceName.empty() ? env_.tr("Plan: line %1", row->line)
+                                                     : env_.tr("Plan: %1", row->texts.deviceName);
             }
         }
         view().setDetail(buttonId(port), mark);
@@ -138,10 +137,10 @@ std::string* AMStateInfoViewController::title(int port) {
 
 std::string AMStateInfoViewController::portCaption(int port) {
     if (!reported_)
-        return "SEARCHING…";
+        return env_.tr("SEARCHING…");
     if (!singleton().isOnline(port))
-        return "NO AM";
-    return *singleton().isAMEsn(port) ? "AM ONLINE" : "READING ESN…";
+        return env_.tr("NO AM");
+    return *singleton().isAMEsn(port) ? env_.tr("AM ONLINE") : env_.tr("READING ESN…");
 }
 
 void AMStateInfoViewController::showCaptions() {
@@ -160,8 +159,7 @@ void AMStateInfoViewController::retrieveAMStateInfo() {
         const std::string id = buttonId(port);
         const bool online = *s.AM(port) == kPortOnline;
         if (online && *s.isAMEsn(port)) {
-            const std::string t =
-                "PORT" + std::to_string(port) + " ESN: " + text::field(*g.esn(port));
+            const std::string t = env_.tr("PORT%1 ESN: %2", port, text::field(*g.esn(port)));
             if (!v.isEnabled(id))
                 v.setEnabled(id, true);
             v.setText(id, t);
@@ -170,7 +168,7 @@ void AMStateInfoViewController::retrieveAMStateInfo() {
         // Port 1 goes back to "Offline" until its ESN arrives; ports 2 and 3 only when offline.
         const bool showOffline = port == 1 ? (!*s.isAMEsn(port) || !online) : !online;
         if (showOffline) {
-            v.setText(id, "PORT" + std::to_string(port) + " Offline");
+            v.setText(id, env_.tr("PORT%1 Offline", port));
             if (v.isEnabled(id))
                 v.setEnabled(id, false);
         }
@@ -180,8 +178,8 @@ void AMStateInfoViewController::retrieveAMStateInfo() {
 
 void AMStateInfoViewController::queryAM(int port) {
     if (!singleton().isOnline(port)) {
-        UtilWB::showAlertWithTitle(ui(), "注意",
-                                   "PORT" + std::to_string(port) + "已断开, 请稍后查询!");
+        UtilWB::showAlertWithTitle(ui(), env_.tr("注意"),
+                                   env_.tr("PORT%1已断开, 请稍后查询!", port));
         view().setEnabled(buttonId(port), false);
         return;
     }

@@ -18,8 +18,9 @@ public:
 
     void viewDidLoad() override;
 
-    // "iPhone v" + short version + " build " + build number.
-    static std::string versionText(const std::string& shortVersion, const std::string& buildNumber);
+    // "iPhone v" + short version + " build " + build number, in `language`.
+    static std::string versionText(const Translator& language, const std::string& shortVersion,
+                                   const std::string& buildNumber);
 
 private:
     AppEnvironment& env_;

@@ -1,11 +1,16 @@
 // What the screens are given by the application: the main queue, the interface operations, the
-// clock, the link settings, the link state and identity store of this run, the link's owner, and
-// the versions. One instance lives for the whole run (a test builds a fresh one); main queue only.
+// clock, the link settings, the link state and identity store of this run, the link's owner, the
+// versions and the operator's language. One instance lives for the whole run (a test builds a
+// fresh one); main queue only.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "i18n/Language.h"
+#include "i18n/Translator.h"
 
 #include "link/BoxLink.h"
 #include "link/Clock.h"
@@ -24,6 +29,7 @@ struct AppEnvironment {
         : ui(&userInterface) {
         link.mainQueue = &queue;
         link.clock = &clock;
+        link.translator = &translator;
     }
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
@@ -39,6 +45,25 @@ struct AppEnvironment {
     // A front end that can let the operator pick a site plan file sets this: the path, or
     // nothing when the operator cancelled.
     std::function<std::optional<std::string>()> choosePlanFile;
+
+    // The operator's language for this run, set before launch: every text of the screens passes
+    // through tr(). The link reports its failures in it too.
+    Language language = Language::Original;
+    Translator translator;
+    template <typename... Args>
+    std::string tr(std::string_view msgid, const Args&... args) const {
+        return translator.tr(msgid, args...);
+    }
+    std::string trContext(std::string_view context, std::string_view msgid) const {
+        return translator.trContext(context, msgid);
+    }
+    // Where the front end keeps a language between runs (the Qt front end), the settings menu
+    // offers to choose it; the choice takes effect at the next start. Unset: no such row.
+    struct LanguageSetting {
+        std::function<Language()> stored;  // the language the next start will use
+        std::function<void(Language)> store;
+    };
+    std::optional<LanguageSetting> languageSetting;
 
     GlobalVariable globalVariable;
     Singleton singleton;

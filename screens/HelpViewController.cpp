@@ -3,18 +3,58 @@
 #include "screens/ScreenElements.h"
 
 namespace amfield {
+namespace {
 
-std::shared_ptr<HelpViewController> HelpViewController::create(AppEnvironment&) {
-    return std::make_shared<HelpViewController>();
+// The help text, one catalogue entry per section; the sections are joined by a blank line.
+constexpr const char* kSections[] = {
+    N_(R"(HOW THIS TOOL WORKS
+Every AM is cabled to one of the three ports (PORT1, PORT2, PORT3) of the burner box. Join the burner box's Wi-Fi network: the tool takes that network's default gateway as the box and connects to it on TCP port 2222. Everything you do goes through that one connection.)"),
+    N_(R"(AM STATE SCREEN (the first screen)
+One button per port. While an AM is online and the tool knows its serial number, the button reads "PORTn ESN: " followed by the AM's ESN and can be pressed. When the box reports the port offline it reads "PORTn Offline" and is disabled; PORT1 also reads "PORT1 Offline" while its AM's ESN is being read, whereas PORT2 and PORT3 keep their last title until the ESN arrives. The line above the title says what the tool knows: SEARCHING… until the box's first report after connecting, then NO AM, READING ESN… or AM ONLINE. The tool asks the box for the port states every 2 seconds, so a freshly plugged AM shows up after a few seconds: it is first asked for its electronic label (which holds the ESN), then for its MAC address, and is then announced to the AM. The AMs' clocks are set from this device 30 minutes after the connection is made, then every 30 minutes.
+If a port button says "注意" / "PORTn已断开, 请稍后查询!" when pressed, the AM went offline since the last refresh: check its cable and wait for its ESN to appear again.)"),
+    N_(R"(AM INFO SCREEN (AMn Info)
+- Basic Info: IP address, TPID1, TPID2, Pevlan, Cevlan, host name, port name and software version, followed by the MAC address that the tool learned when the AM came online. Empty values are shown as nothing after their label.
+- MAC Address: the MAC address that the tool learned when the AM came online; nothing is asked of the AM.
+- Electronic Label: the AM's manufacturing label (board type, bar code = ESN, vendor, dates and so on).
+- Optical Module Info: versions, serial number, production date and transmission distance of the optical module.
+- Self Check: reads the AM's self-check nodes page by page and shows them all on the "AMn Check Result" screen.
+- Set Default Key: restores the AM's default encryption key. Until the AM's next keepalive the tool talks to it through the box instead of the encrypted link.
+- Restore Factory: asks "Are you sure you want to restore factory？" first; "NO" sends nothing. After "YES" the AM returns to its factory configuration.
+- Burn: opens the burn screen for this AM.
+If a button answers "AMn已断开!", the AM is offline; you are taken back to the AM state screen as soon as the box reports it.)"),
+    N_(R"(BURN SCREEN
+The form shows the AM's current values when it opens (items that are 0 or empty stay blank). Fill in what you want to write:
+- IP address: four numbers 0 to 255 separated by dots, no spaces (e.g. 192.168.1.20).
+- TPID1 / TPID2: a decimal number 0 to 65535 (no 0x prefix).
+- Pevlan / Cevlan: a decimal number 0 to 4094.
+- Device name: at most 63 characters. Port name: at most 31 characters. Use plain ASCII: other characters cannot be stored by the AM.
+An empty item is written as 0 (numbers) or an empty name; all seven items are always written. If every item is empty you are asked "All burned items are null，continue？".
+A wrong entry is refused with "错误!" and a message naming the item (for example "IP地址校验失败", "VLANTYPE1长度为2bytes", "Pevlan的范围是1~4094", "宿主设备名称不能超过63个字符"); the cursor is put in that field. Correct it and press Burn again.
+During the burn a bar shows how many of the seven items the AM has confirmed. "Burn Succeed!" means the AM accepted all seven. The tool then reads the AM back and compares every item; a message such as "TPID1烧录验证失败!" means the AM did not keep that value: burn again, and if it persists, check the AM.
+A message such as "烧录IP失败!" means the AM refused that item; the burn does not complete. Press Burn again to repeat it.)"),
+    N_(R"(ALERTS AND WHAT TO DO
+- "错误" / "无法连接烧录器，请检查您的网络设置！" with the button "重新连接烧录器": the connection to the burner box is lost or could not be made. Make sure this device is on the burner box's Wi-Fi and the box is powered, then press "重新连接烧录器". From any other screen the button first brings you back to the AM state screen, which reports the failure once more; press the button there to reconnect. The tool does not reconnect on its own.
+- "错误" / "请求超时, 请重新操作!": the AM did not answer within 10 seconds. Check that it is still online and repeat the action.
+- A message ending in "CRC校验失败" or "Tag错误": the answer was damaged or not what was expected. Repeat the action; if it keeps failing, reconnect.
+- "ERROR" / "Set Default Key Failure!" or "Restore Factory Failure!": the AM refused the action.)"),
+    N_(R"(SETTINGS
+The "Setting" button on every screen opens this help and the About page (version and build). Use Back to return; the screen underneath keeps working meanwhile.)"),
+};
+
+}  // namespace
+
+std::shared_ptr<HelpViewController> HelpViewController::create(AppEnvironment& env) {
+    return std::make_shared<HelpViewController>(env.translator);
 }
 
-HelpViewController::HelpViewController() : ViewController(kKind) {}
+HelpViewController::HelpViewController(const Translator& language)
+    : ViewController(kKind), language_(language) {}
 
 void HelpViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("帮助");
+    v.setTitle(language_.tr("帮助"));
     // Gray border colour but no width: no border is drawn.
-    Element text = makeElement(kTextViewId, ElementKind::TextView, helpText());
+    Element text = makeElement(kTextViewId, ElementKind::TextView, helpText(language_));
     text.fontPointSize = 17;
     text.borderColour = Rgb{128, 128, 128};
     v.add(text);
@@ -24,45 +64,14 @@ void HelpViewController::updateFonts() {
     view().setBodyFont({kTextViewId});
 }
 
-const std::string& HelpViewController::helpText() {
-    static const std::string kText = R"(HOW THIS TOOL WORKS
-Every AM is cabled to one of the three ports (PORT1, PORT2, PORT3) of the burner box. Join the burner box's Wi-Fi network: the tool takes that network's default gateway as the box and connects to it on TCP port 2222. Everything you do goes through that one connection.
-
-AM STATE SCREEN (the first screen)
-One button per port. While an AM is online and the tool knows its serial number, the button reads "PORTn ESN: " followed by the AM's ESN and can be pressed. When the box reports the port offline it reads "PORTn Offline" and is disabled; PORT1 also reads "PORT1 Offline" while its AM's ESN is being read, whereas PORT2 and PORT3 keep their last title until the ESN arrives. The line above the title says what the tool knows: SEARCHING… until the box's first report after connecting, then NO AM, READING ESN… or AM ONLINE. The tool asks the box for the port states every 2 seconds, so a freshly plugged AM shows up after a few seconds: it is first asked for its electronic label (which holds the ESN), then for its MAC address, and is then announced to the AM. The AMs' clocks are set from this device 30 minutes after the connection is made, then every 30 minutes.
-If a port button says "注意" / "PORTn已断开, 请稍后查询!" when pressed, the AM went offline since the last refresh: check its cable and wait for its ESN to appear again.
-
-AM INFO SCREEN (AMn Info)
-- Basic Info: IP address, TPID1, TPID2, Pevlan, Cevlan, host name, port name and software version, followed by the MAC address that the tool learned when the AM came online. Empty values are shown as nothing after their label.
-- MAC Address: the MAC address that the tool learned when the AM came online; nothing is asked of the AM.
-- Electronic Label: the AM's manufacturing label (board type, bar code = ESN, vendor, dates and so on).
-- Optical Module Info: versions, serial number, production date and transmission distance of the optical module.
-- Self Check: reads the AM's self-check nodes page by page and shows them all on the "AMn Check Result" screen.
-- Set Default Key: restores the AM's default encryption key. Until the AM's next keepalive the tool talks to it through the box instead of the encrypted link.
-- Restore Factory: asks "Are you sure you want to restore factory？" first; "NO" sends nothing. After "YES" the AM returns to its factory configuration.
-- Burn: opens the burn screen for this AM.
-If a button answers "AMn已断开!", the AM is offline; you are taken back to the AM state screen as soon as the box reports it.
-
-BURN SCREEN
-The form shows the AM's current values when it opens (items that are 0 or empty stay blank). Fill in what you want to write:
-- IP address: four numbers 0 to 255 separated by dots, no spaces (e.g. 192.168.1.20).
-- TPID1 / TPID2: a decimal number 0 to 65535 (no 0x prefix).
-- Pevlan / Cevlan: a decimal number 0 to 4094.
-- Device name: at most 63 characters. Port name: at most 31 characters. Use plain ASCII: other characters cannot be stored by the AM.
-An empty item is written as 0 (numbers) or an empty name; all seven items are always written. If every item is empty you are asked "All burned items are null，continue？".
-A wrong entry is refused with "错误!" and a message naming the item (for example "IP地址校验失败", "VLANTYPE1长度为2bytes", "Pevlan的范围是1~4094", "宿主设备名称不能超过63个字符"); the cursor is put in that field. Correct it and press Burn again.
-During the burn a bar shows how many of the seven items the AM has confirmed. "Burn Succeed!" means the AM accepted all seven. The tool then reads the AM back and compares every item; a message such as "TPID1烧录验证失败!" means the AM did not keep that value: burn again, and if it persists, check the AM.
-A message such as "烧录IP失败!" means the AM refused that item; the burn does not complete. Press Burn again to repeat it.
-
-ALERTS AND WHAT TO DO
-- "错误" / "无法连接烧录器，请检查您的网络设置！" with the button "重新连接烧录器": the connection to the burner box is lost or could not be made. Make sure this device is on the burner box's Wi-Fi and the box is powered, then press "重新连接烧录器". From any other screen the button first brings you back to the AM state screen, which reports the failure once more; press the button there to reconnect. The tool does not reconnect on its own.
-- "错误" / "请求超时, 请重新操作!": the AM did not answer within 10 seconds. Check that it is still online and repeat the action.
-- A message ending in "CRC校验失败" or "Tag错误": the answer was damaged or not what was expected. Repeat the action; if it keeps failing, reconnect.
-- "ERROR" / "Set Default Key Failure!" or "Restore Factory Failure!": the AM refused the action.
-
-SETTINGS
-The "Setting" button on every screen opens this help and the About page (version and build). Use Back to return; the screen underneath keeps working meanwhile.)";
-    return kText;
+std::string HelpViewController::helpText(const Translator& language) {
+    std::string text;
+    for (const char* section : kSections) {
+        if (!text.empty())
+            text += "\n\n";
+        text += language.tr(section);
+    }
+    return text;
 }
 
 }  // namespace amfield

@@ -16,13 +16,18 @@ public:
     static constexpr const char* kTextViewId = "textView";
 
     static std::shared_ptr<HelpViewController> create(AppEnvironment& env);
-    HelpViewController();
+    // `language` outlives the page (it is the environment's).
+    explicit HelpViewController(const Translator& language);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override { updateFonts(); }
     void updateFonts() override;
 
-    static const std::string& helpText();
+    // The whole text in `language`.
+    static std::string helpText(const Translator& language);
+
+private:
+    const Translator& language_;
 };
 
 }  // namespace amfield

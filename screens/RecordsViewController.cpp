@@ -26,14 +26,14 @@ RecordsViewController::RecordsViewController(AppEnvironment& env)
 
 void RecordsViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("Records");
+    v.setTitle(env_.tr("Records"));
     v.add(makeElement(kStateLabel, ElementKind::Label));
     Element filter = makeElement(kFilterField, ElementKind::TextField);
     filter.placeholder = "ESN";
     filter.alias = "esn";
     v.add(filter);
-    v.add(makeElement(kFilterButton, ElementKind::Button, "Filter"));
-    v.add(makeElement(kExportButton, ElementKind::Button, "Export CSV"));
+    v.add(makeElement(kFilterButton, ElementKind::Button, env_.tr("Filter")));
+    v.add(makeElement(kExportButton, ElementKind::Button, env_.tr("Export CSV")));
     list();
 }
 
@@ -45,7 +45,7 @@ void RecordsViewController::list() {
     v.setEnabled(kExportButton, store != nullptr);
     v.setEnabled(kFilterButton, store != nullptr);
     if (!store) {
-        v.setText(kStateLabel, "Running without records: " + env_.site.recordsProblem());
+        v.setText(kStateLabel, env_.tr("Running without records: %1", env_.site.recordsProblem()));
         return;
     }
     RecordQuery query;
@@ -59,13 +59,13 @@ void RecordsViewController::list() {
         return;
     }
     listed_ = std::move(records.value());
-    v.setText(kStateLabel, listed_.empty()
-                               ? "No record" + (esn.empty() ? std::string() : " of " + esn)
-                               : store->path());
+    v.setText(kStateLabel, listed_.empty() ? (esn.empty() ? env_.tr("No record")
+                                                          : env_.tr("No record of %1", esn))
+                                           : store->path());
     for (std::size_t i = 0; i < listed_.size(); ++i) {
         const Record& r = listed_[i];
         std::string text = formatUtcMillis(r.timeMs * 1000) + "  " + r.operation + "  " +
-                           r.outcome + "\nPORT" + std::to_string(r.port) + "  " + r.esn;
+                           r.outcome + "\n" + env_.tr("PORT%1", r.port) + "  " + r.esn;
         if (!r.alert.empty())
             text += "\n" + r.alert;
         v.add(makeElement(kRowPrefix + std::to_string(i), ElementKind::Row, text));
@@ -83,7 +83,8 @@ void RecordsViewController::buttonPressed(const std::string& id) {
         const auto folder = std::filesystem::path(store->path()).parent_path() / "exports";
         auto written = exportCsv(*store, folder.string());
         env_.ui->showAlertWithTitle(
-            "Records", written ? "Exported to " + written.value() : written.failure().message);
+            env_.tr("Records"),
+            written ? env_.tr("Exported to %1", written.value()) : written.failure().message);
     } else if (id.rfind(kRowPrefix, 0) == 0) {
         rowSelected(std::stoi(id.substr(std::string(kRowPrefix).size())));
     }
@@ -93,12 +94,21 @@ void RecordsViewController::rowSelected(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= listed_.size())
         return;
     const Record& r = listed_[static_cast<std::size_t>(row)];
-    const std::string text =
-        "Time: " + formatUtcMillis(r.timeMs * 1000) + "\nOperation: " + r.operation +
-        "\nOutcome: " + r.outcome + "\nAlert: " + r.alert + "\nBox: " + r.box +
-        "\nPort: " + std::to_string(r.port) + "\nESN: " + r.esn + "\nMAC: " + r.mac +
-        "\nId: " + r.id + "\n\n" + describeRecordDetails(r.details);
-    env_.ui->showResultDialog(std::make_shared<ResultDialogView>("Record", text));
+    const std::string lines[] = {env_.tr("Time: %1", formatUtcMillis(r.timeMs * 1000)),
+                                 env_.tr("Operation: %1", r.operation),
+                                 env_.tr("Outcome: %1", r.outcome),
+                                 env_.tr("Alert: %1", r.alert),
+                                 env_.tr("Box: %1", r.box),
+                                 env_.tr("Port: %1", r.port),
+                                 env_.tr("ESN: %1", r.esn),
+                                 env_.tr("MAC: %1", r.mac),
+                                 env_.tr("Id: %1", r.id)};
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    text += "\n\n" + describeRecordDetails(r.details);
+    env_.ui->showResultDialog(
+        std::make_shared<ResultDialogView>(env_.tr("Record"), text, env_.ui->okButtonTitle()));
 }
 
 Result<std::string, RecordsError> RecordsViewController::exportCsv(const RecordStore& store,

@@ -8,12 +8,14 @@
 #include <functional>
 #include <memory>
 
+#include "i18n/Translator.h"
 #include "transport/MainQueue.h"
 
 namespace amfield {
 
-inline constexpr const char* kRequestTimeoutTitle = "错误";
-inline constexpr const char* kRequestTimeoutMessage = "请求超时, 请重新操作!";
+// The timeout alert, as written (translated where it is shown).
+inline constexpr const char* kRequestTimeoutTitle = N_("错误");
+inline constexpr const char* kRequestTimeoutMessage = N_("请求超时, 请重新操作!");
 
 class RequestTimeout {
 public:

@@ -2,6 +2,7 @@
 
 #include "screens/AbhoutViewController.h"
 #include "screens/HelpViewController.h"
+#include "screens/LanguageViewController.h"
 #include "screens/RecordsViewController.h"
 #include "screens/ScreenElements.h"
 
@@ -17,10 +18,16 @@ SettingTableViewController::SettingTableViewController(AppEnvironment& env)
 
 void SettingTableViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("Setting");
-    v.add(makeElement(kHelpRowId, ElementKind::Row, "Help"));
-    v.add(makeElement(kAboutRowId, ElementKind::Row, "About"));
-    v.add(makeElement(kRecordsRowId, ElementKind::Row, "Records"));
+    v.setTitle(env_.tr("Setting"));
+    v.add(makeElement(kHelpRowId, ElementKind::Row, env_.tr("Help")));
+    v.add(makeElement(kAboutRowId, ElementKind::Row, env_.tr("About")));
+    v.add(makeElement(kRecordsRowId, ElementKind::Row, env_.tr("Records")));
+    if (env_.languageSetting)
+        v.add(makeElement(kLanguageRowId, ElementKind::Row, env_.tr("Language")));
+}
+
+int SettingTableViewController::numberOfRowsInSection(int) const {
+    return env_.languageSetting ? 4 : 3;
 }
 
 void SettingTableViewController::rowSelected(int row) {
@@ -31,6 +38,8 @@ void SettingTableViewController::rowSelected(int row) {
         navigation.pushViewController(AbhoutViewController::create(env_), true);
     } else if (row == 2) {
         navigation.pushViewController(RecordsViewController::create(env_), true);
+    } else if (row == 3 && env_.languageSetting) {
+        navigation.pushViewController(LanguageViewController::create(env_), true);
     }
 }
 
@@ -41,6 +50,8 @@ void SettingTableViewController::buttonPressed(const std::string& id) {
         rowSelected(1);
     } else if (id == kRecordsRowId) {
         rowSelected(2);
+    } else if (id == kLanguageRowId) {
+        rowSelected(3);
     }
 }
 

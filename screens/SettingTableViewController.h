@@ -1,5 +1,5 @@
-// The settings menu: "Help" and "About", each opening its page. Passive: it never takes the
-// transport's callbacks.
+// The settings menu: "Help", "About" and "Records", each opening its page, and "Language" where
+// the front end keeps a language between runs. Passive: it never takes the transport's callbacks.
 #pragma once
 
 #include <memory>
@@ -16,18 +16,19 @@ public:
     static constexpr const char* kHelpRowId = "helpRow";
     static constexpr const char* kAboutRowId = "aboutRow";
     static constexpr const char* kRecordsRowId = "recordsRow";
+    static constexpr const char* kLanguageRowId = "languageRow";
 
     static std::shared_ptr<SettingTableViewController> create(AppEnvironment& env);
     explicit SettingTableViewController(AppEnvironment& env);
 
     void viewDidLoad() override;
     // tableView:didSelectRowAtIndexPath:: row 0 pushes the help page, row 1 the about page,
-    // row 2 the records.
+    // row 2 the records, row 3 (where there is one) the language page.
     void rowSelected(int row) override;
     // A row pressed by its id, as the recording interface presses elements.
     void buttonPressed(const std::string& id) override;
 
-    static constexpr int numberOfRowsInSection(int) { return 3; }
+    int numberOfRowsInSection(int section) const;
 
 private:
     AppEnvironment& env_;

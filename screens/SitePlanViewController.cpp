@@ -12,18 +12,20 @@ namespace {
 constexpr const char* kRowPrefix = "planRow";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
 
-// A no-break space keeps each value on the line of its name when a front end wraps the row.
-constexpr const char* kNoBreak = "\u00A0";
-
-std::string valuesText(const PlanRow& row) {
-    std::string text =
-        std::string("IP") + kNoBreak + (row.texts.ip.empty() ? std::string("-") : row.texts.ip);
+// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME", "-" for an empty value. A no-break
+// space keeps each value on the line of its name when a front end wraps the row.
+std::string valuesText(const PlanRow& row, const Translator& language) {
     const std::pair<const char*, const std::string*> items[] = {
-        {"TPID1", &row.texts.tpid1},       {"TPID2", &row.texts.tpid2},
-        {"Pevlan", &row.texts.pevlan},     {"Cevlan", &row.texts.cevlan},
-        {"device", &row.texts.deviceName}, {"port", &row.texts.portName}};
-    for (const auto& [name, value] : items)
-        text += std::string(" · ") + name + kNoBreak + (value->empty() ? "-" : *value);
+        {N_("IP\u00A0%1"), &row.texts.ip},         {N_("TPID1\u00A0%1"), &row.texts.tpid1},
+        {N_("TPID2\u00A0%1"), &row.texts.tpid2},   {N_("Pevlan\u00A0%1"), &row.texts.pevlan},
+        {N_("Cevlan\u00A0%1"), &row.texts.cevlan}, {N_("device\u00A0%1"), &row.texts.deviceName},
+        {N_("port\u00A0%1"), &row.texts.portName}};
+    std::string text;
+    for (const auto& [item, value] : items) {
+        if (!text.empty())
+            text += " · ";
+        text += language.tr(item, value->empty() ? std::string("-") : *value);
+    }
     return text;
 }
 
@@ -32,7 +34,7 @@ std::string valuesText(const PlanRow& row) {
 bool loadPlanFile(AppEnvironment& env, const std::string& path) {
     auto plan = readPlanFile(path);
     if (!plan) {
-        env.ui->showAlertWithTitle("Site Plan", plan.failure());
+        env.ui->showAlertWithTitle(env.tr("Site Plan"), plan.failure());
         return false;
     }
     env.site.setPlan(std::move(plan.value()));
@@ -58,15 +60,15 @@ SitePlanViewController::~SitePlanViewController() {
 
 void SitePlanViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle("Site Plan");
-    v.rightBarButtonTitle = "Setting";
+    v.setTitle(env_.tr("Site Plan"));
+    v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
     Element bar = makeElement(kProgressBar, ElementKind::ProgressBar);
     v.add(bar);
     v.add(makeElement(kRecordsLabel, ElementKind::Label));
     if (env_.choosePlanFile)
-        v.add(makeElement(kOpenPlanButton, ElementKind::Button, "Open Plan…"));
-    v.add(makeElement(kBurnPlanButton, ElementKind::Button, "Burn plan")).role =
+        v.add(makeElement(kOpenPlanButton, ElementKind::Button, env_.tr("Open Plan…")));
+    v.add(makeElement(kBurnPlanButton, ElementKind::Button, env_.tr("Burn plan"))).role =
         ElementRole::Primary;
     refresh();
 }
@@ -91,17 +93,18 @@ void SitePlanViewController::refresh() {
         return;
     ScreenModel& v = view();
     const SitePlan* plan = env_.site.plan();
-    v.heading = plan ? std::filesystem::path(plan->source).filename().string() : "No site plan";
+    v.heading =
+        plan ? std::filesystem::path(plan->source).filename().string() : env_.tr("No site plan");
     const std::size_t rows = plan ? plan->rows.size() : 0;
     const std::size_t verified = env_.site.verifiedRows();
-    v.hint = "Burn plan burns every online AM whose row is not verified yet.";
-    v.setText(kProgressBar,
-              std::to_string(verified) + " of " + std::to_string(rows) + " rows verified");
+    v.hint = env_.tr("Burn plan burns every online AM whose row is not verified yet.");
+    v.setText(kProgressBar, env_.tr("%1 of %2 rows verified", verified, rows));
     v.setValue(kProgressBar, rows ? static_cast<double>(verified) / static_cast<double>(rows) : 0);
     v.setText(kRecordsLabel, env_.site.records()
-                                 ? ""
-                                 : "Running without records (" + env_.site.recordsProblem() +
-                                       "): what this run verifies is not kept.");
+                                 ? std::string()
+                                 : env_.tr("Running without records (%1): what this run "
+                                           "verifies is not kept.",
+                                           env_.site.recordsProblem()));
     v.setEnabled(kBurnPlanButton, plan && !burningPlan_);
 
     // The rows, listed afresh before the buttons.
@@ -116,17 +119,17 @@ void SitePlanViewController::refresh() {
     if (plan) {
         for (const PlanRow& row : plan->rows) {
             const auto status = env_.site.status(row, env_.singleton, env_.globalVariable);
-            std::string text =
-                row.esn + " — " + SiteSession::describe(status) + "\n" + valuesText(row);
+            std::string text = row.esn + " — " + SiteSession::describe(status, env_.translator) +
+                               "\n" + valuesText(row, env_.translator);
             if (!row.note.empty())
                 text += "\n" + row.note;
             v.add(makeElement(kRowPrefix + std::to_string(row.line), ElementKind::Row, text));
         }
         for (const PlanRejection& r : plan->rejected) {
-            Element e =
-                makeElement(kRowPrefix + std::to_string(r.line), ElementKind::Row,
-                            (r.esn.empty() ? "(no ESN)" : r.esn) + " — rejected: line " +
-                                std::to_string(r.line) + ", " + r.column + ": " + r.message);
+            Element e = makeElement(
+                kRowPrefix + std::to_string(r.line), ElementKind::Row,
+                env_.tr("%1 — rejected: line %2, %3: %4",
+                        r.esn.empty() ? env_.tr("(no ESN)") : r.esn, r.line, r.column, r.message));
             e.enabled = false;
             v.add(e);
         }
@@ -158,14 +161,24 @@ void SitePlanViewController::rowSelected(int index) {
         return;
     const PlanRow& row = plan->rows[static_cast<std::size_t>(index)];
     const auto status = env_.site.status(row, env_.singleton, env_.globalVariable);
-    std::string text = "ESN: " + row.esn + "\nState: " + SiteSession::describe(status) +
-                       "\nIP Address: " + row.texts.ip + "\nTPID1: " + row.texts.tpid1 +
-                       "\nTPID2: " + row.texts.tpid2 + "\nPevlan: " + row.texts.pevlan +
-                       "\nCevlan: " + row.texts.cevlan + "\nDevice Name: " + row.texts.deviceName +
-                       "\nPort Name: " + row.texts.portName + "\nLine: " + std::to_string(row.line);
+    const std::string lines[] = {
+        env_.tr("ESN: %1", row.esn),
+        env_.tr("State: %1", SiteSession::describe(status, env_.translator)),
+        env_.tr("IP Address: %1", row.texts.ip),
+        env_.tr("TPID1: %1", row.texts.tpid1),
+        env_.tr("TPID2: %1", row.texts.tpid2),
+        env_.tr("Pevlan: %1", row.texts.pevlan),
+        env_.tr("Cevlan: %1", row.texts.cevlan),
+        env_.tr("Device Name: %1", row.texts.deviceName),
+        env_.tr("Port Name: %1", row.texts.portName),
+        env_.tr("Line: %1", row.line)};
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
     if (!row.note.empty())
-        text += "\nNote: " + row.note;
-    env_.ui->showResultDialog(std::make_shared<ResultDialogView>("Plan Row", text));
+        text += "\n" + env_.tr("Note: %1", row.note);
+    env_.ui->showResultDialog(
+        std::make_shared<ResultDialogView>(env_.tr("Plan Row"), text, env_.ui->okButtonTitle()));
 }
 
 // ---- Burning the plan ----
@@ -208,8 +221,8 @@ void SitePlanViewController::finishPlanBurn() {
     const std::size_t rows = plan ? plan->rows.size() : 0;
     if (env_.site.onPlanBurnFinished)
         env_.site.onPlanBurnFinished(env_.site.verifiedRows(), rows);
-    env_.ui->showAlertWithTitle("Site Plan", std::to_string(env_.site.verifiedRows()) + " of " +
-                                                 std::to_string(rows) + " rows verified");
+    env_.ui->showAlertWithTitle(env_.tr("Site Plan"),
+                                env_.tr("%1 of %2 rows verified", env_.site.verifiedRows(), rows));
 }
 
 void SitePlanViewController::burnScreenReady(AMBurningViewController& screen) {
@@ -219,7 +232,7 @@ void SitePlanViewController::burnScreenReady(AMBurningViewController& screen) {
     screen.burningAM();
     if (!screen.burning()) {
         // Refused before anything was sent (the AM went offline meanwhile).
-        burnEnded(screen, false, "AM" + std::to_string(screen.AMNumber) + "已断开!", false);
+        burnEnded(screen, false, env_.tr("AM%1已断开!", screen.AMNumber), false);
     }
 }
 

@@ -39,18 +39,18 @@ SiteSession::RowStatus SiteSession::status(const PlanRow& row, Singleton& link,
     return {RowState::Pending, 0, {}};
 }
 
-std::string SiteSession::describe(const RowStatus& status) {
+std::string SiteSession::describe(const RowStatus& status, const Translator& language) {
     switch (status.state) {
         case RowState::Pending:
-            return "pending";
+            return language.tr("pending");
         case RowState::Online:
-            return "online PORT" + std::to_string(status.port);
+            return language.tr("online PORT%1", status.port);
         case RowState::Burning:
-            return "burning on PORT" + std::to_string(status.port);
+            return language.tr("burning on PORT%1", status.port);
         case RowState::Verified:
-            return "verified " + status.text;
+            return language.tr("verified %1", status.text);
         case RowState::Failed:
-            return "failed: " + status.text;
+            return language.tr("failed: %1", status.text);
     }
     return {};
 }

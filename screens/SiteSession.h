@@ -16,6 +16,7 @@
 
 #include "commissioning/RecordStore.h"
 #include "commissioning/SitePlan.h"
+#include "i18n/Translator.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 
@@ -37,8 +38,8 @@ public:
     const PlanRow* rowFor(std::string_view esn) const;
     RowStatus status(const PlanRow& row, Singleton& link, GlobalVariable& ams) const;
     // "pending", "online PORT2", "burning on PORT2", "verified 2026-12-13T08:00:00.123Z",
-    // "failed: TEXT".
-    static std::string describe(const RowStatus& status);
+    // "failed: TEXT", in `language`.
+    static std::string describe(const RowStatus& status, const Translator& language);
     std::size_t verifiedRows() const;
     // The port on which the AM with `esn` is online and known, or 0.
     static int portOf(std::string_view esn, Singleton& link, GlobalVariable& ams);

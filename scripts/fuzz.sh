@@ -23,7 +23,7 @@ cd "$(dirname "$0")/.."
 . scripts/build_common.sh
 
 build=${AMFIELD_FUZZ_BUILD_DIR:-build-fuzz}
-targets=${FUZZ_TARGETS:-"FuzzReadLoop FuzzDecoders FuzzTextInput FuzzInboundFrame FuzzPlanReader FuzzTraceReader"}
+targets=${FUZZ_TARGETS:-"FuzzReadLoop FuzzDecoders FuzzTextInput FuzzInboundFrame FuzzPlanReader FuzzTraceReader FuzzMoCatalogue"}
 mode=fuzz
 seconds=30
 runs=20000000

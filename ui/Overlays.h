@@ -120,8 +120,11 @@ struct ResultDialogGeometry {
 
 class ResultDialogView {
 public:
-    ResultDialogView(std::string title, std::string message)
-        : title_(std::move(title)), message_(std::move(message)) {}
+    // `buttonTitle` closes it ("OK" in the operator's language).
+    ResultDialogView(std::string title, std::string message, std::string buttonTitle = "OK")
+        : title_(std::move(title)),
+          message_(std::move(message)),
+          buttonTitles_{std::move(buttonTitle)} {}
     const std::string& title() const { return title_; }
     const std::string& message() const { return message_; }
     const std::vector<std::string>& buttonTitles() const { return buttonTitles_; }
@@ -130,7 +133,7 @@ public:
 private:
     std::string title_;
     std::string message_;
-    std::vector<std::string> buttonTitles_{"OK"};
+    std::vector<std::string> buttonTitles_;
 };
 
 }  // namespace amfield

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "ui/NavigationStack.h"
 #include "ui/Overlays.h"
@@ -15,11 +16,15 @@ class UserInterface {
 public:
     virtual ~UserInterface() = default;
 
-    // An alert with the one button "OK" and no callback.
+    // An alert with the one button "OK" (okButtonTitle) and no callback.
     virtual void showAlertWithTitle(const std::string& title, const std::string& message) {
-        showAlert(
-            std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(), "OK"));
+        showAlert(std::make_shared<AlertView>(title, message, std::weak_ptr<AlertViewDelegate>(),
+                                              okButtonTitle_));
     }
+    // The title of the button that closes a plain alert or a result dialog, in the operator's
+    // language; "OK" until the application sets it.
+    const std::string& okButtonTitle() const { return okButtonTitle_; }
+    void setOkButtonTitle(std::string title) { okButtonTitle_ = std::move(title); }
     // An alert whose button presses go to its delegate.
     virtual void showAlert(std::shared_ptr<AlertView> alert) = 0;
     // Creates a progress overlay over the whole navigation view (the bar included) and shows it.
@@ -32,6 +37,9 @@ public:
     virtual void showResultDialog(std::shared_ptr<ResultDialogView> dialog) = 0;
 
     virtual NavigationStack& navigation() = 0;
+
+private:
+    std::string okButtonTitle_ = "OK";
 };
 
 // The plain alert as the screens call it.

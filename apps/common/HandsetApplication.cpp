@@ -15,6 +15,12 @@ HandsetApplication::~HandsetApplication() {
     shutdown();
 }
 
+void HandsetApplication::setLanguage(Language language, Translator translator) {
+    env_->language = language;
+    env_->translator = std::move(translator);
+    ui_.setOkButtonTitle(env_->trContext("button", "OK"));
+}
+
 std::string HandsetApplication::versionText() {
     return std::string(kShortVersion) + " build " + kBuildNumber;
 }

@@ -30,6 +30,10 @@ public:
     HandsetApplication& operator=(const HandsetApplication&) = delete;
 
     AppEnvironment& environment() { return *env_; }
+
+    // The operator's language for this run, before launch(): the screens' texts and the button
+    // that closes a plain alert or a result dialog.
+    void setLanguage(Language language, Translator translator);
     AppDelegate& delegate() { return delegate_; }
     // The AM state screen, once launched.
     std::shared_ptr<AMStateInfoViewController> root() const {

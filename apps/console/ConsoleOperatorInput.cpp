@@ -39,8 +39,9 @@ std::vector<ConsoleUserInterface::Pressable> ConsoleUserInterface::pressables() 
             list.push_back({Pressable::Kind::Row, e.id, e.text, e.enabled, row++});
     }
     if (screen->view().rightBarButtonTitle) {
-        const std::string& title = *screen->view().rightBarButtonTitle;
-        list.push_back({Pressable::Kind::Setting, title, title, true});
+        // Pressed as "Setting" in every language (scripts name it so), or by its title.
+        list.push_back(
+            {Pressable::Kind::Setting, "Setting", *screen->view().rightBarButtonTitle, true});
     }
     if (navigation().viewControllers().size() > 1)
         list.push_back({Pressable::Kind::Back, "back", "back", true});
@@ -113,7 +114,7 @@ bool ConsoleUserInterface::activate(const Pressable& p) {
             outcome = selectRow(*screen, p.row);
             break;
         case Pressable::Kind::Setting:
-            takenLine_ = "pressed: " + p.title;
+            takenLine_ = "pressed: " + p.id;
             outcome = PresentationModel::pressSetting(*screen);
             break;
         case Pressable::Kind::Back:

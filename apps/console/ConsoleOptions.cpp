@@ -24,6 +24,19 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
             options.box = parseBoxAddress(value);
             if (!options.box)
                 return {std::nullopt, "--box: not HOST, HOST:PORT or [IPV6]:PORT: " + value};
+        } else if (a == "--lang" || a.rfind("--lang=", 0) == 0) {
+            std::string value;
+            if (a == "--lang") {
+                if (i + 1 >= arguments.size())
+                    return {std::nullopt, "--lang needs original, en or zh"};
+                value = arguments[++i];
+            } else {
+                value = a.substr(7);
+            }
+            const auto language = languageOfCode(value);
+            if (!language)
+                return {std::nullopt, "--lang: not original, en or zh: " + value};
+            options.language = *language;
         } else if (a == "--plan" || a == "--records" || a == "--trace") {
             if (i + 1 >= arguments.size())
                 return {std::nullopt, a + " needs " + (a == "--records" ? "PATH" : "FILE")};
@@ -55,6 +68,9 @@ std::string ConsoleOptions::usage() {
            "                     $XDG_DATA_HOME/amfield/records.sqlite)\n"
            "  --trace FILE       write every frame sent and received to FILE\n"
            "                     (amfield-decode --trace FILE explains it)\n"
+           "  --lang LANGUAGE    the language of the screens, alerts and messages: original\n"
+           "                     (the default: as built, English and Chinese), en or zh; the\n"
+           "                     commands and the line prefixes stay as they are\n"
            "  --help             this text\n"
            "  --version          the program's version\n"
            "\n"

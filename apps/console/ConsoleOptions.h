@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/Language.h"
 #include "link/DefaultGateway.h"
 
 namespace amfield {
@@ -22,6 +23,8 @@ struct ConsoleOptions {
     std::optional<std::string> records;
     // `--trace FILE`: every frame sent and received, for amfield-decode --trace.
     std::optional<std::string> trace;
+    // `--lang original|en|zh`: the language of the screens' texts (the CLI's own words stay).
+    Language language = Language::Original;
 
     // The options, or the message that explains what is wrong with them.
     struct Parsed;

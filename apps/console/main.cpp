@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/common/HandsetApplication.h"
+#include "apps/common/LanguageCatalogues.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
         std::cout << "amfield-cli " << HandsetApplication::versionText() << "\n";
         return 0;
     }
+    auto translator = loadTranslator(options.language);
+    if (!translator.translator) {
+        std::cerr << "amfield-cli: --lang " << languageCode(options.language) << ": "
+                  << translator.error << "\n";
+        return 1;
+    }
     // A reader that goes away must not kill the program in the middle of a write.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -55,6 +62,7 @@ int main(int argc, char** argv) {
         SystemClock clock;
         ConsoleUserInterface ui(queue, std::cout);
         HandsetApplication handset(queue, ui, clock);
+        handset.setLanguage(options.language, std::move(*translator.translator));
         AppEnvironment& env = handset.environment();
         if (options.demo) {
             auto started = handset.startDemoBox();

@@ -7,14 +7,17 @@
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
+#include "apps/common/LanguageCatalogues.h"
 #include "apps/qt/AppWindow.h"
 
 namespace amfield {
 
 AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
+      languageSetting_(options_.settingsFile),
       textSize_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
@@ -26,6 +29,30 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     window().setTextSizeStep(textSize_.load());
     QObject::connect(&window(), &AppWindow::textSizeChanged, &window(),
                      [this](int step) { textSize_.save(step); });
+    chooseLanguage();
+}
+
+void AmfieldApplication::chooseLanguage() {
+    const Language language = options_.language.value_or(languageSetting_.load());
+    auto loaded = loadTranslator(language);
+    if (!loaded.translator) {
+        const QString why = QString::fromStdString(loaded.error);
+        if (options_.language)
+            languageError_ = QStringLiteral("--lang: ") + why;
+        else
+            std::fprintf(stderr,
+                         "amfield: the language chosen in the settings: %s; showing the "
+                         "original texts\n",
+                         qPrintable(why));
+        loaded.translator = Translator();
+    }
+    const Language inUse = loaded.translator->catalogue() ? language : Language::Original;
+    window().setTranslator(*loaded.translator);
+    handset_->setLanguage(inUse, std::move(*loaded.translator));
+    AppEnvironment& env = handset_->environment();
+    env.languageSetting =
+        AppEnvironment::LanguageSetting{[this] { return languageSetting_.load(); },
+                                        [this](Language chosen) { languageSetting_.save(chosen); }};
 }
 
 AmfieldApplication::~AmfieldApplication() {
@@ -49,6 +76,8 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
             *exitStatus = status;
         return false;
     };
+    if (!languageError_.isEmpty())
+        return fail(languageError_.toStdString());
     if (options_.demo) {
         auto started = handset_->startDemoBox();
         if (!started)
@@ -60,7 +89,9 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
     }
     if (options_.traceFile) {
         auto problem = handset_->startTrace(*options_.traceFile, [this](const std::string& why) {
-            ui_->showAlertWithTitle("Trace", "The trace stopped: " + why);
+            const Translator& language = window().translator();
+            ui_->showAlertWithTitle(language.tr("Trace"),
+                                    language.tr("The trace stopped: %1", why));
         });
         if (problem)
             return fail(*problem);
@@ -72,9 +103,9 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
 }
 
 std::optional<std::string> AmfieldApplication::choosePlanFile() {
-    const QString path =
-        QFileDialog::getOpenFileName(&window(), QStringLiteral("Open Site Plan"), QString(),
-                                     QStringLiteral("Site plans (*.csv);;All files (*)"));
+    const QString path = QFileDialog::getOpenFileName(
+        &window(), QString::fromStdString(window().translator().tr("Open Site Plan")), QString(),
+        QString::fromStdString(window().translator().tr("Site plans (*.csv);;All files (*)")));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
@@ -95,7 +126,9 @@ void AmfieldApplication::launch() {
     handset_->launch();
     w.hideSplash();
     if (recordsProblem_)
-        ui_->showAlertWithTitle("Records", "Running without records: " + *recordsProblem_);
+        ui_->showAlertWithTitle(
+            window().translator().tr("Records"),
+            window().translator().tr("Running without records: %1", *recordsProblem_));
 }
 
 void AmfieldApplication::blockWithSplash(double seconds) {

@@ -1,14 +1,16 @@
 // The Qt front end of the handset: the main queue on the Qt event loop, the window with the
 // interface operations, and the handset itself (HandsetApplication: environment, delegate, demo
 // box, ordered shutdown). Used by main() and by the front-end tests. The operator's text size is
-// taken from the settings at the start and saved whenever it changes. GUI thread only; create
-// after the QApplication.
+// taken from the settings at the start and saved whenever it changes. The operator's language is
+// the one --lang names, otherwise the one kept in the settings, which the settings menu's language
+// page changes for the next start. GUI thread only; create after the QApplication.
 #pragma once
 
 #include <QString>
 #include <memory>
 
 #include "apps/common/HandsetApplication.h"
+#include "apps/qt/LanguageSetting.h"
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
 #include "apps/qt/QtUserInterface.h"
@@ -31,7 +33,8 @@ public:
     // A plan or trace that cannot be read or written, or a demo box that cannot listen, gives
     // false with `error` set. Records that cannot be opened do not: the run goes on without them
     // and the operator is told at launch. `exitStatus` takes the program's status for the failure:
-    // 1 for the demo box, 2 for a plan or trace named on the command line.
+    // 1 for the demo box, 2 for a plan or trace named on the command line, or when the catalogue
+    // of the language that --lang names cannot be read.
     bool prepare(QString* error, int* exitStatus = nullptr);
     // Shows the window, the splash for the launch block, then the AM state screen (which
     // connects).
@@ -51,9 +54,12 @@ public:
 
 private:
     void blockWithSplash(double seconds);
+    void chooseLanguage();
     std::optional<std::string> choosePlanFile();
 
     LaunchOptions options_;
+    LanguageSetting languageSetting_;
+    QString languageError_;  // the catalogue --lang names could not be read
     TextSizeSetting textSize_;
     QtMainQueue queue_;
     SystemClock clock_;

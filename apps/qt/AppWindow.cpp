@@ -247,7 +247,9 @@ void AppWindow::placeOverlays() {
 
 void AppWindow::showSplash(const QString& versionText) {
     if (!splash_)
-        splash_ = new SplashScreen(versionText, this);
+        splash_ = new SplashScreen(
+            versionText, QString::fromStdString(translator_.tr("AM commissioning and service")),
+            this);
     splash_->show();
     placeOverlays();
 }
@@ -361,6 +363,11 @@ void AppWindow::finishTransition() {
         top->move(0, 0);
 }
 
+void AppWindow::setTranslator(Translator translator) {
+    translator_ = std::move(translator);
+    bar_->setBackWord(QString::fromStdString(translator_.tr("Back")));
+}
+
 void AppWindow::updateBar() {
     ScreenWidget* top = topScreen();
     if (!top) {
@@ -371,7 +378,7 @@ void AppWindow::updateBar() {
     if (screens_.size() > 1) {
         back = screens_[screens_.size() - 2]->title();
         if (back.isEmpty())
-            back = QStringLiteral("Back");
+            back = QString::fromStdString(translator_.tr("Back"));
     }
     bar_->setContent(top->title(), back, top->rightBarButtonTitle());
 }

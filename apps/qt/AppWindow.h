@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "i18n/Translator.h"
 #include "ui/PresentationModel.h"
 
 class QKeyEvent;
@@ -41,6 +42,11 @@ public:
     void removeProgressOverlay(const std::shared_ptr<ProgressOverlay>& overlay);
     // Brings the screens shown in line with the navigation stack.
     void syncNavigation(NavigationStack::Change change, bool animated);
+
+    // The language of the window's own captions (the back control, the splash); the original
+    // texts until set.
+    void setTranslator(Translator translator);
+    const Translator& translator() const { return translator_; }
 
     void showSplash(const QString& versionText);
     void hideSplash();
@@ -88,6 +94,7 @@ private:
 
     PresentationModel& model_;
     NavigationStack& navigation_;
+    Translator translator_;
     QWidget* navigationView_;
     NavigationBar* bar_;
     QWidget* screensArea_;

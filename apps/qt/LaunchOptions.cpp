@@ -37,7 +37,13 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
         QStringLiteral("Write every frame sent and received to this file (amfield-decode "
                        "--trace reads it)."),
         QStringLiteral("FILE"));
-    parser.addOptions({demo, box, fullScreen, plan, records, trace});
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("The language of this run: original (as built, English and Chinese), en "
+                       "or zh. Without it, the language chosen under Setting > Language "
+                       "(original until one is chosen)."),
+        QStringLiteral("LANGUAGE"));
+    parser.addOptions({demo, box, fullScreen, plan, records, trace, lang});
 
     LaunchOptionsResult result;
     if (!parser.parse(arguments)) {
@@ -69,6 +75,14 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
         options.planFile = parser.value(plan).toStdString();
     if (parser.isSet(trace))
         options.traceFile = parser.value(trace).toStdString();
+    if (parser.isSet(lang)) {
+        options.language = languageOfCode(parser.value(lang).toStdString());
+        if (!options.language) {
+            result.message =
+                QStringLiteral("--lang: not original, en or zh: ") + parser.value(lang);
+            return result;
+        }
+    }
     if (parser.isSet(box)) {
         if (options.demo) {
             result.message = QStringLiteral("--demo and --box exclude each other");

@@ -6,6 +6,7 @@
 //   --plan FILE            load this site plan at start
 //   --records PATH         keep the records there instead of the default place
 //   --trace FILE           write every frame sent and received to this trace
+//   --lang original|en|zh  the language of this run (otherwise the one chosen in the settings)
 #pragma once
 
 #include <QString>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "i18n/Language.h"
 #include "link/DefaultGateway.h"
 
 namespace amfield {
@@ -22,7 +24,8 @@ struct LaunchOptions {
     std::optional<BoxAddress> box;
     bool fullScreen = false;
     double launchBlockSeconds = 2.0;
-    // Where the operator's settings (the text size) are kept; empty: the user's settings.
+    // Where the operator's settings (the text size, the language) are kept; empty: the user's
+    // settings.
     QString settingsFile;
     // Records are kept by the program (at `recordsPath`, or the default place); the front-end
     // tests build their options without them.
@@ -30,6 +33,8 @@ struct LaunchOptions {
     std::optional<std::string> recordsPath;
     std::optional<std::string> planFile;
     std::optional<std::string> traceFile;
+    // `--lang`: the language of this run, whatever the settings hold.
+    std::optional<Language> language;
 };
 
 struct LaunchOptionsResult {

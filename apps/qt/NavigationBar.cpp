@@ -117,9 +117,9 @@ void NavigationBar::relayout() {
         const int room = std::max(0, std::min(width() / 3, rightEdge - leftEdge - width() / 3));
         const bool longTitle =
             fm.horizontalAdvance(backTitle_) > kLongestBackTitle * Theme::textScale();
-        back_->setText(kBackArrow + (longTitle ? QStringLiteral("Back") : backTitle_));
+        back_->setText(kBackArrow + (longTitle ? backWord_ : backTitle_));
         if (back_->sizeHint().width() > room)
-            back_->setText(kBackArrow + QStringLiteral("Back"));
+            back_->setText(kBackArrow + backWord_);
         const int w = back_->sizeHint().width();
         back_->setGeometry(kSideMargin, y, w, buttonHeight);
         leftEdge = kSideMargin + w;

@@ -21,6 +21,11 @@ public:
     // `backTitle` (the previous screen's title) empty hides the back control; the control reads
     // "‹ " and that title, or "‹ Back" when it is long. `rightTitle` empty hides the right button.
     void setContent(const QString& title, const QString& backTitle, const QString& rightTitle);
+    // "Back" in the operator's language.
+    void setBackWord(const QString& word) {
+        backWord_ = word;
+        relayout();
+    }
     QString title() const;
     // The title as drawn (elided when the bar is narrow).
     QString shownTitle() const;
@@ -47,6 +52,7 @@ private:
     QPushButton* right_;
     QString fullTitle_;
     QString backTitle_;
+    QString backWord_ = QStringLiteral("Back");
 };
 
 }  // namespace amfield

@@ -6,9 +6,10 @@
 
 namespace amfield {
 
-SplashScreen::SplashScreen(const QString& versionText, QWidget* parent)
+SplashScreen::SplashScreen(const QString& versionText, const QString& tagline, QWidget* parent)
     : QWidget(parent),
       version_(versionText),
+      tagline_(tagline),
       background_(QStringLiteral(":/images/bg.png")),
       logo_(QStringLiteral(":/images/logo.png")) {
     setObjectName(QStringLiteral("splash"));
@@ -37,8 +38,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     p.drawText(name, Qt::AlignCenter, QStringLiteral("amfield"));
     p.setPen(palette::kSecondaryText);
     p.setFont(Theme::font(16));
-    p.drawText(QRect(0, name.bottom() + 4, width(), 26), Qt::AlignCenter,
-               QStringLiteral("AM commissioning and service"));
+    p.drawText(QRect(0, name.bottom() + 4, width(), 26), Qt::AlignCenter, tagline_);
     p.setFont(Theme::font(13));
     p.drawText(QRect(0, height() - 56, width(), 24), Qt::AlignCenter, version_);
 }

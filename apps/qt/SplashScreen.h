@@ -1,5 +1,5 @@
-// The launch image: the background with the logo, the application's name and its version,
-// shown over the whole window while start-up blocks.
+// The launch image: the background with the logo, the application's name, what it is for and its
+// version, shown over the whole window while start-up blocks.
 #pragma once
 
 #include <QPixmap>
@@ -10,13 +10,15 @@ namespace amfield {
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
-    SplashScreen(const QString& versionText, QWidget* parent);
+    // `tagline`: what the application is for, in the operator's language.
+    SplashScreen(const QString& versionText, const QString& tagline, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString version_;
+    QString tagline_;
     QPixmap background_;
     QPixmap logo_;
 };

@@ -42,7 +42,7 @@ void decodeEverything(ByteView body, const std::string& what) {
     const Bytes exact(body.begin(), body.end());
     for (bool crc : {true, false}) {
         for (auto decode : {decodeAMInfo, decodeAMInfoForBurn}) {
-            const auto info = decode(exact, crc);
+            const auto info = decode(exact, crc, Translator::original());
             if (info) {
                 EXPECT_TRUE(isUtf8(info->resultAMInfo));
                 EXPECT_TRUE(isUtf8(amInfoDialogText(info->resultAMInfo, MacBytes{})));

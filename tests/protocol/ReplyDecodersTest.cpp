@@ -249,7 +249,7 @@ TEST(CheckNodeDecoder, FlagTagAndShortPages) {
 TEST(MaintenanceDecoders, OutcomesAndMessages) {
     struct Row {
         const char* name;
-        MaintenanceOutcome (*decode)(ByteView, bool);
+        MaintenanceOutcome (*decode)(ByteView, bool, const Translator&);
         Bytes body;
         bool crc;
         bool succeeded;
@@ -292,7 +292,7 @@ TEST(MaintenanceDecoders, OutcomesAndMessages) {
          kError("恢复出厂设置的应答报文的CRC校验失败!")},
     };
     for (const Row& row : rows) {
-        const MaintenanceOutcome outcome = row.decode(row.body, row.crc);
+        const MaintenanceOutcome outcome = row.decode(row.body, row.crc, Translator::original());
         EXPECT_EQ(outcome.succeeded, row.succeeded) << row.name;
         EXPECT_EQ(outcome.alert, row.alert) << row.name;
     }

@@ -34,8 +34,8 @@ constexpr int kTpid2BurnReplyCode = 105;
 constexpr int kCheckNodeReplyCode = 133;
 }  // namespace
 
-ScreenshotTour::ScreenshotTour(AmfieldApplication& app, const QString& directory)
-    : app_(app), dir_(directory) {}
+ScreenshotTour::ScreenshotTour(AmfieldApplication& app, const QString& directory, QString prefix)
+    : app_(app), dir_(directory), prefix_(std::move(prefix)) {}
 
 bool ScreenshotTour::run() {
     if (!dir_.exists() && !QDir().mkpath(dir_.path())) {
@@ -56,9 +56,12 @@ bool ScreenshotTour::steps() {
     emulator::BurnerBoxEmulator& box = *app_.emulator();
 
     {
-        SplashScreen splash(QStringLiteral("v") + AmfieldApplication::versionText(), nullptr);
+        const QString tagline =
+            QString::fromStdString(w.translator().tr("AM commissioning and service"));
+        SplashScreen splash(QStringLiteral("v") + AmfieldApplication::versionText(), tagline,
+                            nullptr);
         splash.resize(w.size());
-        if (!splash.grab().save(dir_.filePath(QStringLiteral("00-splash.png"))))
+        if (!splash.grab().save(dir_.filePath(prefix_ + QStringLiteral("00-splash.png"))))
             return false;
     }
 
@@ -137,8 +140,8 @@ bool ScreenshotTour::steps() {
             kStepTimeoutMs, "the burn's progress bar") ||
         !shoot("06-burn-progress.png"))
         return false;
-    if (!waitFor([&] { return alertShown(QStringLiteral("OK"), QStringLiteral("Burn Succeed!")); },
-                 kStepTimeoutMs, "Burn Succeed!"))
+    if (!waitFor([&] { return alertShown("OK", "Burn Succeed!"); }, kStepTimeoutMs,
+                 "Burn Succeed!"))
         return false;
     box.clearReplyFault(kTpid2BurnReplyCode);
     if (!shoot("07-burn-succeed.png") || !answerTopModal(0))
@@ -147,8 +150,7 @@ bool ScreenshotTour::steps() {
 
     type("pevlanTextField", QStringLiteral("5000"));
     if (!press("burningButton") ||
-        !waitFor([&] { return alertShown(QStringLiteral("错误!")); }, kStepTimeoutMs,
-                 "the rejected field") ||
+        !waitFor([&] { return alertShown("错误!"); }, kStepTimeoutMs, "the rejected field") ||
         !shoot("08-form-error.png") || !answerTopModal(0))
         return false;
     type("pevlanTextField", QStringLiteral("100"));
@@ -170,18 +172,24 @@ bool ScreenshotTour::steps() {
         !waitFor([&] { return topIs("AbhoutViewController"); }, kStepTimeoutMs, "about"))
         return false;
     settle(kTransitionSettleMs);
-    if (!shoot("11-about.png"))
+    if (!shoot("11-about.png") || !pressBack() ||
+        !waitFor([&] { return topIs("SettingTableViewController"); }, kStepTimeoutMs,
+                 "back to settings"))
+        return false;
+    settle(kTransitionSettleMs);
+    // The tour keeps settings of its own: choosing here changes nothing for the user.
+    if (!press("languageRow") || !waitFor([&] { return topIs("LanguageViewController"); },
+                                          kStepTimeoutMs, "the language page"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("26-language.png"))
         return false;
 
     if (!backToRoot())
         return false;
     box.injectStreamFault(emulator::StreamFault::CloseNow);
-    if (!waitFor(
-            [&] {
-                return alertShown(QStringLiteral("错误"),
-                                  QStringLiteral("无法连接烧录器，请检查您的网络设置！"));
-            },
-            kStepTimeoutMs, "the link-failure alert") ||
+    if (!waitFor([&] { return alertShown("错误", "无法连接烧录器，请检查您的网络设置！"); },
+                 kStepTimeoutMs, "the link-failure alert") ||
         !shoot("12-link-failure.png"))
         return false;
     // Its button reconnects.
@@ -226,8 +234,7 @@ bool ScreenshotTour::siteCommissioning() {
         return false;
     settle(kTransitionSettleMs);
     if (!shoot("22-plan.png") || !press("burnPlanButton") ||
-        !waitFor([&] { return alertShown(QStringLiteral("Site Plan")); }, 60000,
-                 "the plan burn's summary"))
+        !waitFor([&] { return alertShown("Site Plan"); }, 60000, "the plan burn's summary"))
         return false;
     settle(kTransitionSettleMs);
     if (!shoot("23-plan-burned.png") || !answerTopModal(0))
@@ -325,8 +332,7 @@ bool ScreenshotTour::largestText() {
         return false;
     type("cevlanTextField", QStringLiteral("5000"));
     if (!press("burningButton") ||
-        !waitFor([&] { return alertShown(QStringLiteral("错误!")); }, kStepTimeoutMs,
-                 "the rejected field") ||
+        !waitFor([&] { return alertShown("错误!"); }, kStepTimeoutMs, "the rejected field") ||
         !shoot("20-largest-text-form-error.png") || !answerTopModal(0))
         return false;
     type("cevlanTextField", QStringLiteral("200"));
@@ -358,7 +364,7 @@ void ScreenshotTour::settle(int ms) {
 
 bool ScreenshotTour::shoot(const char* name) {
     settle(60);
-    const QString path = dir_.filePath(QString::fromLatin1(name));
+    const QString path = dir_.filePath(prefix_ + QString::fromLatin1(name));
     if (!app_.window().grab().save(path)) {
         std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
         return false;
@@ -418,9 +424,11 @@ bool ScreenshotTour::topIs(const char* kind) const {
     return top && top->objectName() == QLatin1String(kind);
 }
 
-bool ScreenshotTour::alertShown(const QString& title, const QString& message) const {
+bool ScreenshotTour::alertShown(const char* title, const char* message) const {
+    const AppEnvironment& env = app_.environment();
     auto* alert = qobject_cast<AlertPanel*>(app_.window().topModal());
-    return alert && alert->title() == title && (message.isEmpty() || alert->message() == message);
+    return alert && alert->title() == QString::fromStdString(env.tr(title)) &&
+           (!message || alert->message() == QString::fromStdString(env.tr(message)));
 }
 
 void ScreenshotTour::type(const std::string& id, const QString& text) {

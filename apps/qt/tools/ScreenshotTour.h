@@ -1,11 +1,12 @@
 // Visits every screen of the running application against its in-process emulator (--demo) and
 // saves a screenshot of each: the AM state screen, an AM's other functions, the basic-information
 // dialog, the self-check result, the burn form, the burn's progress bar and success, a rejected
-// field, the settings menu, help, about and the link-failure alert; then a wide window (the AM
-// state screen, the burn form) and the largest text size (the AM state screen, an AM's page, the
-// electronic label, the self-check overlay, the burn form and a rejected field); last, a site plan
-// (the plan screen before and after Burn plan, the records and one record's details). Runs nested
-// event loops on the GUI thread; every wait is bounded.
+// field, the settings menu, help, about, the language page and the link-failure alert; then a wide
+// window (the AM state screen, the burn form) and the largest text size (the AM state screen, an
+// AM's page, the electronic label, the self-check overlay, the burn form and a rejected field);
+// last, a site plan (the plan screen before and after Burn plan, the records and one record's
+// details). Runs nested event loops on the GUI thread; every wait is bounded. The texts are those
+// of the language the application runs in.
 #pragma once
 
 #include <QDir>
@@ -19,7 +20,8 @@ class AmfieldApplication;
 
 class ScreenshotTour {
 public:
-    ScreenshotTour(AmfieldApplication& app, const QString& directory);
+    // Each picture's file name starts with `prefix` ("zh-01-am-state.png").
+    ScreenshotTour(AmfieldApplication& app, const QString& directory, QString prefix = {});
     // True when every screenshot was taken; the first step that failed is printed.
     bool run();
 
@@ -39,11 +41,13 @@ private:
     bool pressBack();
     bool answerTopModal(int index);
     bool topIs(const char* kind) const;
-    bool alertShown(const QString& title, const QString& message = QString()) const;
+    // An alert with these texts (as written in the sources; compared in the language in use).
+    bool alertShown(const char* title, const char* message = nullptr) const;
     void type(const std::string& id, const QString& text);
 
     AmfieldApplication& app_;
     QDir dir_;
+    QString prefix_;
 };
 
 }  // namespace amfield

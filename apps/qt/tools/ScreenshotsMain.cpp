@@ -1,7 +1,8 @@
 // amfield-screenshots: starts the handset against its in-process burner box, visits every screen
 // and saves one PNG per screen into DIR (scripts/screenshots.sh). A tool of the project, not part
-// of the product.
-//   amfield-screenshots DIR [Qt options such as -platform offscreen]
+// of the product. With --lang the handset runs in that language and each file name starts with
+// it ("zh-01-am-state.png").
+//   amfield-screenshots DIR [--lang original|en|zh] [Qt options such as -platform offscreen]
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,8 +16,11 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fputs("usage: amfield-screenshots DIR\n", stderr);
+    std::optional<amfield::Language> language;
+    if (arguments.size() == 4 && arguments.at(2) == QLatin1String("--lang"))
+        language = amfield::languageOfCode(arguments.at(3).toStdString());
+    if ((arguments.size() != 2 && arguments.size() != 4) || (arguments.size() == 4 && !language)) {
+        std::fputs("usage: amfield-screenshots DIR [--lang original|en|zh]\n", stderr);
         return 2;
     }
     amfield::Theme::install(app);
@@ -26,6 +30,11 @@ int main(int argc, char** argv) {
     // Settings of its own: the pictures show the default text size, whatever the user chose.
     QTemporaryDir settings;
     options.settingsFile = settings.filePath(QStringLiteral("amfield.conf"));
+    // The language given, or the original texts: whatever the settings hold.
+    options.language = language.value_or(amfield::Language::Original);
+    const QString prefix =
+        language ? QString::fromUtf8(amfield::languageCode(*language)) + QLatin1Char('-')
+                 : QString();
     amfield::AmfieldApplication application(options);
     QString error;
     if (!application.prepare(&error)) {
@@ -36,7 +45,7 @@ int main(int argc, char** argv) {
     application.launch();
     int result = 1;
     QTimer::singleShot(0, [&] {
-        amfield::ScreenshotTour tour(application, arguments.at(1));
+        amfield::ScreenshotTour tour(application, arguments.at(1), prefix);
         result = tour.run() ? 0 : 1;
         QApplication::exit(result);
     });

@@ -59,6 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OptionCase{"Help", {"--help"}, 0, "Usage: amfield-cli [OPTION]..."},
         OptionCase{"Version", {"--version"}, 0, "amfield-cli 1.0.0 build 1"},
+        OptionCase{"UnknownLanguage",
+                   {"--lang", "fr"},
+                   2,
+                   "amfield-cli: --lang: not original, en or zh: fr"},
+        OptionCase{
+            "LanguageWithoutName", {"--lang"}, 2, "amfield-cli: --lang needs original, en or zh"},
         OptionCase{"UnknownOption", {"--fast"}, 2, "amfield-cli: unknown option: --fast"},
         OptionCase{"BadBox",
                    {"--box", "127.0.0.1:99999"},
@@ -215,6 +221,103 @@ TEST_F(AmfieldCliSession, OperatorSessionThroughAPipe) {
     EXPECT_TRUE(matching(all, "error:").empty()) << cli.transcript();
     EXPECT_TRUE(box_.violations().empty()) << box_.violations().front().describe();
 }
+
+// The same steps in each language: the AM state screen, a refused field and the link-failure
+// alert read in the chosen language, while the program's own words (prefixes, element ids,
+// screen kinds, commands) stay as they are.
+struct CliLanguage {
+    const char* name;
+    const char* lang;
+    std::vector<std::string> amStateScreen;
+    std::vector<std::string> refusal;
+    std::vector<std::string> linkFailure;
+};
+
+const CliLanguage kCliLanguages[] = {
+    {"Original",
+     "original",
+     {R"(screen: AMStateInfoViewController "AM State")",
+      R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001" [AM ONLINE])",
+      R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001" [AM ONLINE])",
+      R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001" [AM ONLINE])",
+      R"(  4) burningbyFileUIButton "Burn by File")", "  5) Setting"},
+     {"alert: 错误! / VLANTYPE1长度为2bytes", "  [0] OK", "focus: tpid1TextField"},
+     {"alert: 错误 / 无法连接烧录器，请检查您的网络设置！", "  [0] 重新连接烧录器"}},
+    {"English",
+     "en",
+     {R"(screen: AMStateInfoViewController "AM State")",
+      R"(  1) am1Button "PORT1 ESN: ESN-AM1-0001" [AM ONLINE])",
+      R"(  2) am2Button "PORT2 ESN: ESN-AM2-0001" [AM ONLINE])",
+      R"(  3) am3Button "PORT3 ESN: ESN-AM3-0001" [AM ONLINE])",
+      R"(  4) burningbyFileUIButton "Burn by File")", "  5) Settings"},
+     {"alert: Error! / VLANTYPE1 is 2 bytes long (0 to 65535)", "  [0] OK",
+      "focus: tpid1TextField"},
+     {"alert: Error / Cannot connect to the burner box. Please check your network settings!",
+      "  [0] Reconnect to the burner box"}},
+    {"Chinese",
+     "zh",
+     {R"(screen: AMStateInfoViewController "AM状态")",
+      R"(  1) am1Button "端口1 ESN: ESN-AM1-0001" [AM在线])",
+      R"(  2) am2Button "端口2 ESN: ESN-AM2-0001" [AM在线])",
+      R"(  3) am3Button "端口3 ESN: ESN-AM3-0001" [AM在线])",
+      R"(  4) burningbyFileUIButton "按文件烧录")", "  5) 设置"},
+     {"alert: 错误! / VLANTYPE1长度为2字节（0~65535）", "  [0] 确定", "focus: tpid1TextField"},
+     {"alert: 错误 / 无法连接烧录器，请检查您的网络设置！", "  [0] 重新连接烧录器"}},
+};
+
+void PrintTo(const CliLanguage& language, std::ostream* os) {
+    *os << language.name;
+}
+
+class AmfieldCliLanguages : public AmfieldCliSession,
+                            public ::testing::WithParamInterface<CliLanguage> {};
+
+TEST_P(AmfieldCliLanguages, ScreensAlertsAndRefusalsInTheLanguage) {
+    const CliLanguage& l = GetParam();
+    CliProcess cli(AMFIELD_CLI_PATH,
+                   {"--box", "127.0.0.1:" + std::to_string(port_), "--lang", l.lang});
+    ASSERT_TRUE(cli.started());
+    cli.send(
+        "wait enabled am1Button\nwait enabled am2Button\nwait enabled am3Button\n"
+        "echo discovered\nshow");
+    ASSERT_TRUE(cli.waitForLine("echo: discovered", kStartUpSeconds)) << cli.transcript();
+    ASSERT_TRUE(cli.waitForLine("> show", kStepSeconds));
+    EXPECT_EQ(cli.nextLines(6, kStepSeconds), l.amStateScreen);
+
+    cli.send(
+        "press am1Button\nwait screen AMOtherFunctionViewController\npress burningButton\n"
+        "wait screen AMBurningViewController\nwait text portNameTextView GE0/0/1\necho filled");
+    ASSERT_TRUE(cli.waitForLine("echo: filled", kStepSeconds)) << cli.transcript();
+    cli.send("tpid1=65536\npress burningButton\nwait alert");
+    ASSERT_TRUE(cli.waitForLine("pressed: burningButton", kStepSeconds)) << cli.transcript();
+    EXPECT_EQ(cli.nextLines(3, kStepSeconds), l.refusal) << cli.transcript();
+
+    box_.injectStreamFault(emulator::StreamFault::CloseNow);
+    cli.send("answer 0\nwait alert");
+    ASSERT_TRUE(cli.waitForLine(l.linkFailure.front(), kStepSeconds)) << cli.transcript();
+    EXPECT_EQ(cli.nextLines(1, kStepSeconds), std::vector<std::string>{l.linkFailure.back()});
+
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStepSeconds), 0) << cli.transcript();
+    // Every line starts with one of the program's own words, whatever the language.
+    const std::vector<std::string> kPrefixes = {
+        "start:", "box:",     "nav:",     "screen:",   "  ",     "title:",  "button:",
+        "label:", "field:",   "text:",    "row:",      "alert:", "dialog:", "overlay:",
+        "hidden", "focus:",   "pressed:", "answered:", "echo:",  "> ",      "progress:",
+        "image:", "refused:", "records:", "state:",    "plan:",  "trace:"};
+    for (const std::string& line : cli.lines()) {
+        EXPECT_TRUE(std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](const std::string& p) {
+            return startsWith(line, p);
+        })) << line;
+    }
+    EXPECT_TRUE(matching(cli.lines(), "error:").empty()) << cli.transcript();
+    EXPECT_TRUE(matching(cli.lines(), "timeout:").empty()) << cli.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, AmfieldCliLanguages, ::testing::ValuesIn(kCliLanguages),
+                         [](const ::testing::TestParamInfo<CliLanguage>& info) {
+                             return info.param.name;
+                         });
 
 // A whole script written at once to --demo: a wait that runs out is reported and sets the exit
 // status, and the end of input lets the query in flight finish before the program ends.

@@ -1,9 +1,11 @@
-// The system's own texts are Chinese: the font the application draws with must have every glyph.
+// The system's own texts are Chinese, and in zh all of them: the font the application draws with
+// must have every glyph of every text, the whole Chinese catalogue included.
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QRawFont>
 
+#include "apps/common/LanguageCatalogues.h"
 #include "apps/qt/Theme.h"
 
 namespace amfield {
@@ -18,22 +20,40 @@ void PrintTo(const ChineseText& row, std::ostream* os) {
     *os << row.name;
 }
 
-class ChineseTextTest : public ::testing::TestWithParam<ChineseText> {};
-
-TEST_P(ChineseTextTest, RendersWithoutMissingGlyphs) {
+// Every character of `text` is in the application's own face (a fallback face is not guaranteed
+// on a device).
+void expectEveryGlyph(const std::string& text) {
     ASSERT_FALSE(Theme::chineseCapableFamily().isEmpty())
         << "no font with Simplified Chinese glyphs on this system (fonts-noto-cjk)";
     const QFont font = Theme::font(17);
     const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
     ASSERT_TRUE(raw.isValid());
-    // The chosen face itself must cover the text; a fallback face is not guaranteed on a device.
     EXPECT_EQ(raw.familyName(), Theme::family());
     const QFontMetrics metrics(font);
-    const QString text = QString::fromUtf8(GetParam().text);
-    for (const char32_t c : text.toUcs4()) {
-        EXPECT_TRUE(metrics.inFontUcs4(c)) << "U+" << std::hex << static_cast<unsigned>(c);
-        EXPECT_TRUE(raw.supportsCharacter(c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    for (const char32_t c : QString::fromStdString(text).toUcs4()) {
+        if (c == U'\n')
+            continue;
+        EXPECT_TRUE(metrics.inFontUcs4(c))
+            << "U+" << std::hex << static_cast<unsigned>(c) << " in " << text;
+        EXPECT_TRUE(raw.supportsCharacter(c))
+            << "U+" << std::hex << static_cast<unsigned>(c) << " in " << text;
     }
+}
+
+class ChineseTextTest : public ::testing::TestWithParam<ChineseText> {};
+
+TEST_P(ChineseTextTest, RendersWithoutMissingGlyphs) {
+    expectEveryGlyph(GetParam().text);
+}
+
+TEST(ChineseCatalogue, EveryTranslationRendersWithoutMissingGlyphs) {
+    const auto load = loadTranslator(Language::Chinese, {AMFIELD_BUILD_LOCALEDIR});
+    ASSERT_TRUE(load.translator) << load.error;
+    const MoCatalogue* catalogue = load.translator->catalogue();
+    ASSERT_NE(catalogue, nullptr);
+    ASSERT_GT(catalogue->entries().size(), 100u);
+    for (const auto& [original, translation] : catalogue->entries())
+        expectEveryGlyph(translation);
 }
 
 INSTANTIATE_TEST_SUITE_P(

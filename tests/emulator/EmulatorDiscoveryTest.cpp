@@ -25,8 +25,9 @@ TEST_F(Discovery, RunsThroughToKeepaliveRequestsThatTheHandsetAnswers) {
         EXPECT_TRUE(std::equal(am.mac.begin(), am.mac.end(), payload.begin() + 6));  // source MAC
         EXPECT_EQ(wire::readManagementIds(payload)->amId, am.amId);
         const std::uint32_t sequence = *wire::readManagementSequence(payload);
-        if (previous)
+        if (previous) {
             EXPECT_EQ(sequence, *previous + 1);
+        }
         previous = sequence;
         ASSERT_TRUE(client->send(MessageFormat::encodeKRAnswerPacket(1, payload)));
     }

@@ -56,8 +56,9 @@ void decodeEverything(ByteView body, const std::string& what) {
         if (const auto label = decodeElabel(exact, crc); label && label->record) {
             EXPECT_TRUE(isUtf8(elabelText(*label->record)));
         }
-        if (const auto page = decodeCheckNodePage(exact, crc); page)
+        if (const auto page = decodeCheckNodePage(exact, crc); page) {
             EXPECT_TRUE(isUtf8(page->text));
+        }
         decodeSetDefaultKeyResult(exact, crc);
         decodeClearCfgResult(exact, crc);
         for (int replyCode : {81, 85, 89, 93, 97, 101, 105}) {

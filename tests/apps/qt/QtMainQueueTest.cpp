@@ -36,8 +36,9 @@ TEST(QtMainQueueTest, PostedTasksRunLaterInPostOrderFromAnyThread) {
     EXPECT_EQ(ran.back(), std::make_pair(3, 0));
     int next[3] = {0, 0, 0};
     for (const auto& [poster, sequence] : ran) {
-        if (poster == 1 || poster == 2)
+        if (poster == 1 || poster == 2) {
             EXPECT_EQ(sequence, next[poster]++) << "poster " << poster << " out of order";
+        }
     }
 }
 

@@ -8,23 +8,42 @@
 #   scripts/package.sh          the whole product, in build-package
 #   scripts/package.sh --no-qt  without the Qt front end (AMFIELD_BUILD_QT=OFF), in
 #                               build-package-noqt: no amfield, no desktop file, no icon
+#   scripts/package.sh --build DIR
+#                               packages the existing build DIR as it is configured (with or
+#                               without Qt, as its cache says): scripts/test.sh checks the package
+#                               of the build it has just tested instead of building everything again
 # AMFIELD_PACKAGE_BUILD_DIR chooses another build directory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/build_common.sh
 qt=ON
+existing=
 case "${1:-}" in
     --no-qt) qt=OFF ;;
+    --build)
+        existing=${2:-}
+        if [ ! -f "$existing/CMakeCache.txt" ]; then
+            echo "package: $existing is no configured build directory" >&2
+            exit 2
+        fi
+        ;;
     "") ;;
-    *) echo "usage: $0 [--no-qt]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--no-qt | --build DIR]" >&2; exit 2 ;;
 esac
 
 scripts/setup-debian.sh
 start=$(date +%s)
-if [ $qt = ON ]; then build=${AMFIELD_PACKAGE_BUILD_DIR:-build-package}; else
-    build=${AMFIELD_PACKAGE_BUILD_DIR:-build-package-noqt}; fi
-amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DAMFIELD_BUILD_BENCH=OFF -DAMFIELD_BUILD_QT=$qt -DAMFIELD_MAN_PAGES=ON >/dev/null
+if [ -n "$existing" ]; then
+    build=$existing
+    grep -q '^AMFIELD_BUILD_QT:BOOL=ON$' "$build/CMakeCache.txt" || qt=OFF
+    grep -q '^AMFIELD_MAN_PAGES:BOOL=ON$' "$build/CMakeCache.txt" ||
+        { echo "package: $build is configured without man pages" >&2; exit 2; }
+else
+    if [ $qt = ON ]; then build=${AMFIELD_PACKAGE_BUILD_DIR:-build-package}; else
+        build=${AMFIELD_PACKAGE_BUILD_DIR:-build-package-noqt}; fi
+    amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DAMFIELD_BUILD_BENCH=OFF -DAMFIELD_BUILD_QT=$qt -DAMFIELD_MAN_PAGES=ON >/dev/null
+fi
 cmake --build "$build" --parallel "$(amfield_jobs)"
 rm -f "$build"/amfield_*.deb
 (cd "$build" && cpack -G DEB)

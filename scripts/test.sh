@@ -2,8 +2,8 @@
 # Sets up a fresh Debian 12 machine if needed (AMFIELD_SKIP_SETUP=1 skips it), builds amfield and
 # runs every test: the whole suite (unit, end to end against the emulator, the Qt front end
 # offscreen), short forms of the kill and plan-burn endurance runs, then the sanitizer builds, a
-# short fuzzing pass over the committed seeds, and the Debian package, built and checked
-# (scripts/package.sh).
+# short fuzzing pass over the committed seeds, and the Debian package of the tested build, made
+# and checked (scripts/package.sh --build).
 #   scripts/test.sh           everything (what CI runs)
 #   scripts/test.sh --quick   the normal build and test suite only
 set -euo pipefail
@@ -31,5 +31,5 @@ AMFIELD_BUILD_DIR=$build scripts/kill_test.sh 20 120
 "$build/tests/reliability/amfield-endurance" --cycles 0 --minutes 0 --plan-minutes 1
 scripts/sanitize.sh all
 scripts/fuzz.sh --ci
-scripts/package.sh
+scripts/package.sh --build "$build"
 echo "test: everything took $(($(date +%s) - start)) s"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/common/LanguageCatalogues.h"
+#include "tests/support/ChineseText.h"
 
 namespace amfield::testing {
 namespace {
@@ -12,17 +13,6 @@ Translator loaded(Language language) {
     auto load = loadTranslator(language, kBuildFolders);
     EXPECT_TRUE(load.translator) << load.error;
     return load.translator ? *load.translator : Translator();
-}
-
-// U+3000..U+9FFF (CJK punctuation, kana, ideographs) and the full-width forms U+FF00..U+FF7F.
-bool hasChinese(const std::string& text) {
-    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if ((lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (next == 0xBC || next == 0xBD)))
-            return true;
-    }
-    return false;
 }
 
 TEST(Catalogues, OriginalReadsNoFile) {

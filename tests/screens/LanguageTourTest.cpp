@@ -13,21 +13,11 @@
 #include "screens/AbhoutViewController.h"
 #include "screens/HelpViewController.h"
 #include "screens/SettingTableViewController.h"
+#include "tests/support/ChineseText.h"
 #include "tests/support/HandsetOnEmulator.h"
 
 namespace amfield::testing {
 namespace {
-
-// U+3000..U+9FFF and the full-width forms U+FF00..U+FF7F.
-bool hasChinese(const std::string& text) {
-    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if ((lead >= 0xE3 && lead <= 0xE9) || (lead == 0xEF && (next == 0xBC || next == 0xBD)))
-            return true;
-    }
-    return false;
-}
 
 // What the operator reads, by where it was read: the screens' own words ("chrome") and texts
 // that carry the AM's values (dialog and text-view contents, field contents).

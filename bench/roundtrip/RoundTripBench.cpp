@@ -316,6 +316,10 @@ public:
         }
         if (!succeeded)
             fail("no \"Burn Succeed!\"");
+        // Answered as the operator does: the next press is refused while an alert is open.
+        while (!ui.openAlerts().empty())
+            if (!ui.answerAlert(0))
+                fail("the alert in front cannot be answered");
         drain();
         ui.clear();
         return micros;

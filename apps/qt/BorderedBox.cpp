@@ -24,6 +24,8 @@ bool BorderedBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BorderedBox::setBorder(const QColor& colour, double width, double cornerRadius) {
+    if (colour_ == colour && width_ == width && radius_ == cornerRadius)
+        return;
     colour_ = colour;
     width_ = width;
     radius_ = cornerRadius;

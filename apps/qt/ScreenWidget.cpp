@@ -152,10 +152,13 @@ void ScreenWidget::refreshAll() {
     }
     // Heading and hint may change with the screen's state (a plan loaded meanwhile).
     if (content_) {
-        if (auto* heading = content_->findChild<QLabel*>(QStringLiteral("screenHeading")))
-            heading->setText(q(model.heading));
-        if (auto* hint = content_->findChild<QLabel*>(QStringLiteral("screenHint")))
-            hint->setText(q(model.hint));
+        const auto setIfChanged = [](QLabel* label, const QString& text) {
+            if (label && label->text() != text)
+                label->setText(text);
+        };
+        setIfChanged(content_->findChild<QLabel*>(QStringLiteral("screenHeading")),
+                     q(model.heading));
+        setIfChanged(content_->findChild<QLabel*>(QStringLiteral("screenHint")), q(model.hint));
     }
     for (const Element& e : model.elements())
         refreshElement(e);
@@ -194,9 +197,13 @@ void ScreenWidget::refreshElement(const Element& e) {
     QWidget* w = elementWidget(e.id);
     if (!w)
         return;
+    // The screens redraw whole views on every report of the box (a poll every 2 s): whatever did
+    // not change is left alone, so that an idle handset lays out no text.
     const QString text = q(e.text);
-    w->setEnabled(e.enabled);
-    w->setFont(fontFor(e));
+    if (w->isEnabled() != e.enabled)
+        w->setEnabled(e.enabled);
+    if (const QFont font = fontFor(e); w->font() != font)
+        w->setFont(font);  // a font change lays the widget out again by itself
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         if (b->text() != text)
             b->setText(text);
@@ -204,7 +211,6 @@ void ScreenWidget::refreshElement(const Element& e) {
             port->setCaption(q(e.caption));
             port->setDetail(q(e.detail));
         }
-        b->updateGeometry();
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != text)
             edit->setText(text);
@@ -220,9 +226,11 @@ void ScreenWidget::refreshElement(const Element& e) {
         // A label with nothing to say takes no room.
         if (e.kind == ElementKind::Label)
             label->setVisible(!text.isEmpty());
-        if (e.kind == ElementKind::Image) {
+        const qreal dpr = devicePixelRatioF();
+        const QString imageKey = text + QLatin1Char('@') + QString::number(dpr);
+        if (e.kind == ElementKind::Image && label->property("imageKey").toString() != imageKey) {
+            label->setProperty("imageKey", imageKey);
             const QPixmap pixmap(QStringLiteral(":/images/") + text);
-            const qreal dpr = devicePixelRatioF();
             QPixmap scaled;
             if (!pixmap.isNull()) {
                 scaled = pixmap.scaled(QSize(200, 200) * dpr, Qt::KeepAspectRatio,
@@ -230,7 +238,7 @@ void ScreenWidget::refreshElement(const Element& e) {
                 scaled.setDevicePixelRatio(dpr);
             }
             label->setPixmap(scaled);
-        } else if (label->text() != text) {
+        } else if (e.kind != ElementKind::Image && label->text() != text) {
             label->setText(text);
         }
     }
@@ -239,7 +247,9 @@ void ScreenWidget::refreshElement(const Element& e) {
         if (e.kind == ElementKind::TextArea) {
             // Room for two lines of the field's text at any size.
             const int lines = 2 * QFontMetrics(w->font()).lineSpacing() + 24;
-            box->setFixedHeight(std::max(kNameFieldHeight, lines));
+            const int height = std::max(kNameFieldHeight, lines);
+            if (box->minimumHeight() != height || box->maximumHeight() != height)
+                box->setFixedHeight(height);
         }
         const Rgb c = e.borderColour.value_or(Rgb{});
         const double radius = e.cornerRadius > 0 ? e.cornerRadius : 12;

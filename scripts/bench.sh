@@ -37,6 +37,8 @@ handsets=100
 
 log() { echo "bench.sh: $*" >&2; }
 
+# Other work on the machine inflates CPU figures and wake-ups: the load is given with them.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 log "building (Release) in $build"
 amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DAMFIELD_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(amfield_jobs)" --target codec_bench transport_bench \
@@ -99,6 +101,7 @@ is given as a ratio to it.
 | Qt | $(sed -n 's/^Qt6Core_DIR:PATH=//p' "$build/CMakeCache.txt" | head -n 1) |
 | source | commit $commit${dirty:+ (working tree had local changes)} |
 | run | $(date -u '+%Y-%m-%d %H:%M UTC') |
+| load average (1, 5, 15 min) | $load_before at the start, $(cut -d' ' -f1-3 /proc/loadavg) at the end |
 
 ## 1. Codec and transport
 

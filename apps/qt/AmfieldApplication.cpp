@@ -123,6 +123,9 @@ void AmfieldApplication::launch() {
     } else {
         w.show();
     }
+    // The keyboard's focus, the focus rings and the window's shortcuts need an active window;
+    // without a window manager (a handheld's kiosk X server) nothing else would activate it.
+    w.activateWindow();
     handset_->launch();
     w.hideSplash();
     if (recordsProblem_)

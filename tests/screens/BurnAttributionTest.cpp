@@ -10,8 +10,6 @@
 namespace amfield::testing {
 namespace {
 
-const MacBytes kMac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
-
 // A burn result box message from port 1: tag 1, result code `result`.
 Bytes burnResult(int replyCode, std::uint32_t result) {
     Bytes body = {0x00, 0x01, 0x00, 0x00};
@@ -28,25 +26,10 @@ protected:
         HandsetOnScriptedBox::SetUp();
         env.requestTimeoutSeconds = 0.3;
     }
-    // Port 1's AM discovered, its page and then its burn screen open, the form filled.
+    // Port 1's burn screen open with its form filled.
     void openBurnScreen() {
         start();
-        deliver(amStateReply(0, 0, 1, 1));
-        ASSERT_TRUE(waitForKind("box:23@1"));
-        deliver(esnReply(1, "ESN-AM1"));
-        ASSERT_TRUE(waitForKind("box:126@1"));
-        deliver(macReply(1, kMac));
-        deliver(amStateReply(0, 0, 1, 1));
-        ASSERT_TRUE(ui.press("am1Button"));
-        ASSERT_TRUE(ui.press("burningButton"));
-        ASSERT_TRUE(waitForKind("box:3@1")) << "the form asks for the AM's values";
-        AMInfoFields fields;
-        fields.ip = {10, 0, 0, 1};
-        fields.version = {"V1", "", "", ""};
-        deliver(wire::buildBoxMessageFrame(1, code::kAMInfoReply, amInfoBody(fields)));
-        screen = std::dynamic_pointer_cast<AMBurningViewController>(ui.top());
-        ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(screen->formFilled());
+        ASSERT_NO_FATAL_FAILURE(openPort1BurnScreen(&screen));
     }
     // Presses Burn and waits for its seven requests.
     void burn() {

@@ -11,8 +11,6 @@
 namespace amfield::testing {
 namespace {
 
-const MacBytes kMac1{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
-
 struct LanguageTexts {
     const char* name;
     Language language;
@@ -60,30 +58,8 @@ public:
         ASSERT_TRUE(load.translator) << load.error;
         handset.setLanguage(language, *load.translator);
     }
-    // Port 1's AM discovered: its ESN and MAC read, the box's next report handled.
-    void discoverPort1() {
-        deliver(amStateReply(0, 0, 1, 1));
-        ASSERT_TRUE(waitForKind("box:23@1"));
-        deliver(esnReply(1, "ESN-AM1"));
-        ASSERT_TRUE(waitForKind("box:126@1"));
-        deliver(macReply(1, kMac1));
-        deliver(amStateReply(0, 0, 1, 1));
-    }
-    // Port 1's burn screen with its form filled from the AM.
-    void openBurnScreen() {
-        ASSERT_NO_FATAL_FAILURE(discoverPort1());
-        ASSERT_TRUE(ui.press("am1Button"));
-        ASSERT_TRUE(ui.press("burningButton"));
-        ASSERT_TRUE(waitForKind("box:3@1")) << "the form asks for the AM's values";
-        AMInfoFields fields;
-        fields.ip = {10, 0, 0, 1};
-        fields.version = {"V1", "", "", ""};
-        deliver(wire::buildBoxMessageFrame(1, code::kAMInfoReply, amInfoBody(fields)));
-        auto screen = std::dynamic_pointer_cast<AMBurningViewController>(ui.top());
-        ASSERT_NE(screen, nullptr);
-        ASSERT_TRUE(screen->formFilled());
-    }
-
+    using HandsetOnScriptedBox::discoverPort1;
+    using HandsetOnScriptedBox::openPort1BurnScreen;
     using HandsetOnScriptedBox::peer;
     using HandsetOnScriptedBox::SetUp;
     using HandsetOnScriptedBox::start;
@@ -129,7 +105,7 @@ TEST_P(Languages, DiscoveryFailure) {
 TEST_P(Languages, RefusedFormField) {
     const LanguageTexts& t = GetParam();
     start();
-    ASSERT_NO_FATAL_FAILURE(openBurnScreen());
+    ASSERT_NO_FATAL_FAILURE(openPort1BurnScreen());
     const int burnsBefore = count("box:88@1");
     ASSERT_TRUE(ui.type("tpid1TextField", "65536"));
     ASSERT_TRUE(ui.press("burningButton"));
@@ -167,7 +143,7 @@ std::vector<Bytes> framesOfABurn(Language language) {
     [&] {
         ASSERT_NO_FATAL_FAILURE(run.useLanguage(language));
         ASSERT_NO_FATAL_FAILURE(run.start());
-        ASSERT_NO_FATAL_FAILURE(run.openBurnScreen());
+        ASSERT_NO_FATAL_FAILURE(run.openPort1BurnScreen());
         const std::pair<const char*, const char*> typed[] = {
             {"ipAddrTextField", "192.168.1.20"}, {"tpid1TextField", "100"},
             {"pevlanTextField", "300"},          {"cevlanTextField", "4094"},

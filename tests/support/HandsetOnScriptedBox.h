@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "apps/common/HandsetApplication.h"
+#include "screens/AMBurningViewController.h"
+#include "tests/protocol/ReplyBodies.h"
 #include "tests/support/BoxFrames.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "tests/support/ScriptedPeer.h"
@@ -67,6 +69,33 @@ protected:
         return waitFor([&] { return count(kind) >= atLeast; });
     }
     const ScreenModel& rootView() { return handset.root()->view(); }
+    // Port 1's AM discovered: its ESN ("ESN-AM1") and MAC read, the box's next report handled.
+    void discoverPort1() {
+        deliver(amStateReply(0, 0, 1, 1));
+        ASSERT_TRUE(waitForKind("box:23@1"));
+        deliver(esnReply(1, "ESN-AM1"));
+        ASSERT_TRUE(waitForKind("box:126@1"));
+        deliver(macReply(1, kPort1Mac));
+        deliver(amStateReply(0, 0, 1, 1));
+    }
+    // Port 1's page and then its burn screen open, the form filled from the AM (IP 10.0.0.1).
+    void openPort1BurnScreen(std::shared_ptr<AMBurningViewController>* opened = nullptr) {
+        ASSERT_NO_FATAL_FAILURE(discoverPort1());
+        ASSERT_TRUE(ui.press("am1Button"));
+        ASSERT_TRUE(ui.press("burningButton"));
+        ASSERT_TRUE(waitForKind("box:3@1")) << "the form asks for the AM's values";
+        AMInfoFields fields;
+        fields.ip = {10, 0, 0, 1};
+        fields.version = {"V1", "", "", ""};
+        deliver(wire::buildBoxMessageFrame(1, code::kAMInfoReply, amInfoBody(fields)));
+        auto screen = std::dynamic_pointer_cast<AMBurningViewController>(ui.top());
+        ASSERT_NE(screen, nullptr);
+        ASSERT_TRUE(screen->formFilled());
+        if (opened)
+            *opened = screen;
+    }
+
+    static constexpr MacBytes kPort1Mac{0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
     // Answers every open alert with its button 0, as an operator who has read them.
     void closeAlerts() {
         while (ui.answerAlert(0)) {

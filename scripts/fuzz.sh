@@ -17,7 +17,8 @@
 # sanitizer report or hang (an input running over 10 s). Each target's summary line gives its
 # executions, wall and CPU time, executions per wall and per CPU second (the second is what an
 # idle core would give on a loaded machine), libFuzzer's coverage (cov: edges, ft: features), the
-# peak resident memory and the corpus size; the full log is $AMFIELD_FUZZ_BUILD_DIR/<target>.log.
+# peak resident memory and the corpus size; the full log is $AMFIELD_FUZZ_BUILD_DIR/<target>.log
+# (<target>.long.log for --long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/build_common.sh
@@ -75,7 +76,10 @@ for target in $targets; do
     bin="$build/fuzz/$target"
     seeds="fuzz/corpus/$target"
     work="$build/corpus/$target"
+    # A long run keeps logs of its own: a short run in the same build directory meanwhile
+    # (the CI one) would write over them.
     log="$build/$target.log"
+    [[ $mode == long ]] && log="$build/$target.long.log"
     mkdir -p "$work"
     if [[ $mode == ci ]]; then
         # Every committed seed once: a seed that crashes fails at once, with its name.
@@ -90,12 +94,12 @@ for target in $targets; do
     { time ${runner[@]+"${runner[@]}"} "$bin" "${budget[@]}" -timeout=10 -rss_limit_mb=2048 \
         -max_len=4096 -dict=fuzz/amfield.dict -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$target-" "$work" "$seeds" >"$log" 2>&1; } \
-        2>"$build/$target.time" || result=FAILED
+        2>"${log%.log}.time" || result=FAILED
     if [[ $result == FAILED ]]; then
         status=1
         tail -60 "$log"
     fi
-    read -r wall user sys <"$build/$target.time"
+    read -r wall user sys <"${log%.log}.time"
     coverage=$(grep -E '^#[0-9]+' "$log" | grep -o 'cov: [0-9]* ft: [0-9]*' | tail -1 || true)
     summary+=("$(awk -v t="$target" -v r="$result" -v n="$(final_stat "$log" number_of_executed_units)" \
         -v w="$wall" -v c="$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" \

@@ -17,6 +17,9 @@ struct RecordEntry {
     std::string details;    // JSON text: what was sent, read or shown
     std::string outcome;    // one of the words in namespace outcome
     std::string alert;      // the alert or text shown, as shown
+    // The burn this record belongs to (its stored result, then its verification), the same
+    // for every record of one burn; empty for other operations.
+    std::string burnId;
 };
 
 // A stored record: the entry with its identity and time.

@@ -50,10 +50,15 @@ BEGIN SELECT RAISE(ABORT, 'records are append-only'); END;
 CREATE INDEX records_by_esn ON records (esn, time_ms);
 CREATE INDEX records_by_time ON records (time_ms);
 )sql"},
+    // The records of one burn (its result, then its verification) share a burn id.
+    {3, R"sql(
+ALTER TABLE records ADD COLUMN burn_id TEXT NOT NULL DEFAULT '';
+)sql"},
 };
 
 constexpr const char* kColumns =
-    "SELECT id, time_ms, box, port, esn, mac, operation, details, outcome, alert FROM records";
+    "SELECT id, time_ms, box, port, esn, mac, operation, details, outcome, alert, burn_id FROM "
+    "records";
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -117,6 +122,7 @@ Record readRecord(sqlite3_stmt* s) {
     r.details = textColumn(s, 7);
     r.outcome = textColumn(s, 8);
     r.alert = textColumn(s, 9);
+    r.burnId = textColumn(s, 10);
     return r;
 }
 
@@ -264,7 +270,8 @@ Result<std::unique_ptr<RecordStore>, RecordsError> RecordStore::open(const std::
         return store->error(problem);
     store->insert_ = prepare(db,
                              "INSERT INTO records (id, time_ms, box, port, esn, mac, operation, "
-                             "details, outcome, alert) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                             "details, outcome, alert, burn_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                             "?, ?, ?)")
                          .release();
     if (!store->insert_)
         return store->error(std::string("cannot be prepared (") + sqlite3_errmsg(db) + ")");
@@ -309,6 +316,7 @@ Result<Record, RecordsError> RecordStore::append(const RecordEntry& entry) {
     bindText(s, 8, record.details);
     bindText(s, 9, record.outcome);
     bindText(s, 10, record.alert);
+    bindText(s, 11, record.burnId);
     const int rc = sqlite3_step(s);
     const std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
     sqlite3_reset(s);

@@ -44,14 +44,14 @@ RecordEntry burnEntry(int i) {
          {"ip", "tpid1", "tpid2", "pevlan", "cevlan", "device_name", "port_name"}) {
         details.items.push_back({item, "stored"});
     }
-    return RecordEntry{"192.168.1.1:2222",
-                       i % 3 + 1,
-                       "ESN-AM" + std::to_string(i % 3 + 1) + "-" + std::to_string(i / 3),
-                       "02:00:00:00:00:0" + std::to_string(i % 3 + 1),
-                       operation::kBurn,
-                       burnDetailsJson(details),
-                       outcome::kVerified,
-                       "Burn Succeed!"};
+    return RecordEntry{.box = "192.168.1.1:2222",
+                       .port = i % 3 + 1,
+                       .esn = "ESN-AM" + std::to_string(i % 3 + 1) + "-" + std::to_string(i / 3),
+                       .mac = "02:00:00:00:00:0" + std::to_string(i % 3 + 1),
+                       .operation = operation::kBurn,
+                       .details = burnDetailsJson(details),
+                       .outcome = outcome::kVerified,
+                       .alert = "Burn Succeed!"};
 }
 
 void BM_AppendBurnRecord(benchmark::State& state) {

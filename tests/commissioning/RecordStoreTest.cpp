@@ -40,8 +40,15 @@ std::vector<std::string> esnsOf(const std::vector<Record>& records) {
 TEST_F(RecordStoreTest, AppendStoresEveryFieldWithANewIdAndTheTime) {
     auto store = openStore();
     ASSERT_TRUE(store);
-    RecordEntry entry{"10.0.0.1:2222", 3,           "ESN-3",  "02:00:00:00:00:03",
-                      "burn",          "{\"a\":1}", "failed", "烧录IP失败!"};
+    RecordEntry entry{.box = "10.0.0.1:2222",
+                      .port = 3,
+                      .esn = "ESN-3",
+                      .mac = "02:00:00:00:00:03",
+                      .operation = "burn",
+                      .details = "{\"a\":1}",
+                      .outcome = "failed",
+                      .alert = "烧录IP失败!",
+                      .burnId = "burn-7"};
     auto first = store->append(entry);
     auto second = store->append(entry);
     ASSERT_TRUE(first.ok()) << first.failure().message;
@@ -65,6 +72,7 @@ TEST_F(RecordStoreTest, AppendStoresEveryFieldWithANewIdAndTheTime) {
     EXPECT_EQ(stored.details, "{\"a\":1}");
     EXPECT_EQ(stored.outcome, "failed");
     EXPECT_EQ(stored.alert, "烧录IP失败!");
+    EXPECT_EQ(stored.burnId, "burn-7");
 }
 
 TEST_F(RecordStoreTest, QueriesAreNewestFirstAndFilterByEsnTimeAndLimit) {
@@ -150,7 +158,8 @@ TEST_F(RecordStoreTest, AVersionOneDatabaseIsMigratedAndKeepsItsRecords) {
 
     auto store = openStore("v1.sqlite");
     ASSERT_TRUE(store);
-    EXPECT_EQ(rawQuery(file, "PRAGMA user_version"), std::vector<std::string>{"2"});
+    EXPECT_EQ(rawQuery(file, "PRAGMA user_version"),
+              std::vector<std::string>{std::to_string(RecordStore::latestSchemaVersion())});
     EXPECT_EQ(rawQuery(file,
                        "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE "
                        "'records_by_%' ORDER BY name"),
@@ -161,6 +170,7 @@ TEST_F(RecordStoreTest, AVersionOneDatabaseIsMigratedAndKeepsItsRecords) {
     ASSERT_EQ(old->size(), 1u);
     EXPECT_EQ(old.value()[0].id, "old-id");
     EXPECT_EQ(old.value()[0].alert, "Burn Succeed!");
+    EXPECT_EQ(old.value()[0].burnId, "");  // a column added later reads empty for old records
 }
 
 TEST_F(RecordStoreTest, TheLatestVerifiedBurnOfExactlyTheseValues) {

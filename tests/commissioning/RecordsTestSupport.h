@@ -71,8 +71,14 @@ inline std::vector<std::string> rawQuery(const std::string& file, const std::str
 
 inline RecordEntry entryFor(const std::string& esn, const std::string& operation = "am_info",
                             const std::string& outcome = "shown") {
-    return RecordEntry{"192.168.1.1:2222", 1,    esn,     "02:00:00:00:00:01",
-                       operation,          "{}", outcome, "AM information"};
+    return RecordEntry{.box = "192.168.1.1:2222",
+                       .port = 1,
+                       .esn = esn,
+                       .mac = "02:00:00:00:00:01",
+                       .operation = operation,
+                       .details = "{}",
+                       .outcome = outcome,
+                       .alert = "AM information"};
 }
 
 }  // namespace amfield::testing

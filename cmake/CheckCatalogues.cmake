@@ -11,7 +11,7 @@ foreach(tool XGETTEXT MSGMERGE MSGATTRIB MSGFMT)
     endif()
 endforeach()
 
-set(layers protocol commissioning link ui screens apps/common apps/console apps/qt)
+set(layers protocol commissioning link site ui screens apps/common apps/console apps/qt)
 set(sources "")
 foreach(layer IN LISTS layers)
     file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.h"

@@ -8,17 +8,18 @@ set(allowed_transport transport protocol i18n)
 set(allowed_link link transport protocol i18n)
 set(allowed_ui ui transport i18n)
 set(allowed_commissioning commissioning protocol i18n)
-set(allowed_screens screens commissioning ui link transport protocol i18n)
+set(allowed_site site commissioning link transport protocol i18n)
+set(allowed_screens screens site commissioning ui link transport protocol i18n)
 set(allowed_emulator emulator amfield protocol i18n)
 set(allowed_tools tools amfield commissioning emulator protocol i18n)
-set(allowed_apps/common apps/common amfield screens commissioning ui link transport protocol
+set(allowed_apps/common apps/common amfield screens site commissioning ui link transport protocol
     emulator i18n)
-set(allowed_apps/console apps/console apps/common screens commissioning ui link transport protocol
+set(allowed_apps/console apps/console apps/common screens site commissioning ui link transport
+    protocol emulator i18n)
+set(allowed_apps/qt apps/qt apps/common screens site commissioning ui link transport protocol
     emulator i18n)
-set(allowed_apps/qt apps/qt apps/common screens commissioning ui link transport protocol emulator
-    i18n)
 
-set(layers i18n protocol transport link ui commissioning screens emulator tools apps/common
+set(layers i18n protocol transport link site ui commissioning screens emulator tools apps/common
     apps/console apps/qt)
 set(problems "")
 foreach(layer IN LISTS layers)

@@ -7,95 +7,71 @@
 namespace amfield {
 namespace {
 
-constexpr std::size_t kDeviceNameLimit = 63;  // UTF-16 code units
-constexpr std::size_t kPortNameLimit = 31;    // UTF-16 code units
 constexpr std::uint64_t kTpidMax = 65535;
 constexpr std::uint64_t kVlanMax = 4094;
+constexpr const char* kIllegalCharacterMessage = N_("%1含非法字符，请输入纯数字！");
 
 bool isPrintableAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-struct NumberRule {
-    BurnField field;
-    const std::string BurnFormTexts::*text;
-    std::uint32_t BurnValues::*value;
-    const char* name;  // as the messages name the field (%1)
-    bool wide;         // read as signed 64-bit (VLANs) rather than signed 32-bit (TPIDs)
-    std::uint64_t max;
-    const char* rangeMessage;
-};
-
-constexpr const char* kIllegalCharacterMessage = N_("%1含非法字符，请输入纯数字！");
-
-constexpr NumberRule kNumberRules[] = {
-    {BurnField::TPID1, &BurnFormTexts::tpid1, &BurnValues::tpid1, "VLANTYPE1", false, kTpidMax,
-     N_("%1长度为2bytes")},
-    {BurnField::TPID2, &BurnFormTexts::tpid2, &BurnValues::tpid2, "VLANTYPE2", false, kTpidMax,
-     N_("%1长度为2bytes")},
-    {BurnField::Pevlan, &BurnFormTexts::pevlan, &BurnValues::pevlan, "Pevlan", true, kVlanMax,
-     N_("%1的范围是1~4094")},
-    {BurnField::Cevlan, &BurnFormTexts::cevlan, &BurnValues::cevlan, "Cevlan", true, kVlanMax,
-     N_("%1的范围是1~4094")},
-};
-
-struct NameRule {
-    BurnField field;
-    const std::string BurnFormTexts::*text;
-    std::string BurnValues::*value;
-    std::size_t limit;
-    const char* lengthMessage;
-    const char* asciiMessage;
-};
-
-constexpr NameRule kNameRules[] = {
-    {BurnField::DeviceName, &BurnFormTexts::deviceName, &BurnValues::deviceName, kDeviceNameLimit,
-     N_("宿主设备名称不能超过63个字符"), N_("宿主设备名称只能包含可打印的ASCII字符")},
-    {BurnField::PortName, &BurnFormTexts::portName, &BurnValues::portName, kPortNameLimit,
-     N_("端口名称不能超过31个字符"), N_("端口名称只能包含可打印的ASCII字符")},
-};
+// Reads one item's text into `values`; the message when the rule refuses it.
+std::optional<std::string> checkItem(const BurnItemSpec& spec, const std::string& text,
+                                     BurnValues& values, const Translator& language) {
+    switch (spec.rule) {
+        case BurnFormRule::Address: {
+            if (text.empty())
+                return std::nullopt;
+            const auto address = ipv4AddressOf(text);
+            if (!address)
+                return language.tr(spec.rangeMessage);
+            values.*spec.number = *address;
+            return std::nullopt;
+        }
+        case BurnFormRule::Tpid:
+        case BurnFormRule::Vlan: {
+            if (text.empty())
+                return std::nullopt;
+            if (!isPureInt(text))
+                return language.tr(kIllegalCharacterMessage, spec.ruleName);
+            // Compared as unsigned of the width it was read at, so a negative number is out of
+            // range rather than an illegal character.
+            const bool vlan = spec.rule == BurnFormRule::Vlan;
+            const std::uint64_t number = vlan ? static_cast<std::uint64_t>(saturatingInt64(text))
+                                              : static_cast<std::uint32_t>(saturatingInt32(text));
+            if (number > (vlan ? kVlanMax : kTpidMax))
+                return language.tr(spec.rangeMessage, spec.ruleName);
+            values.*spec.number = static_cast<std::uint32_t>(number);
+            return std::nullopt;
+        }
+        case BurnFormRule::Name:
+            // The AM stores each name as 8-bit text on one line: anything but printable ASCII
+            // would be stored as something else than what the operator sees.
+            if (utf16FromUtf8(text).size() > spec.nameLimit)
+                return language.tr(spec.rangeMessage);
+            if (!isPrintableAscii(text))
+                return language.tr(spec.asciiMessage);
+            values.*spec.name = text;
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts,
                                                     const Translator& language) {
     BurnValues values;
-    if (!texts.ip.empty()) {
-        const auto address = ipv4AddressOf(texts.ip);
-        if (!address)
-            return BurnFormRejection{BurnField::IP, language.tr("IP地址校验失败")};
-        values.ipAdd = *address;
-    }
-    // Each number is compared as unsigned of the width it was read at, so a negative number is
-    // out of range rather than an illegal character.
-    for (const NumberRule& rule : kNumberRules) {
-        const std::string& text = texts.*rule.text;
-        if (text.empty())
-            continue;
-        if (!isPureInt(text))
-            return BurnFormRejection{rule.field, language.tr(kIllegalCharacterMessage, rule.name)};
-        const std::uint64_t number = rule.wide ? static_cast<std::uint64_t>(saturatingInt64(text))
-                                               : static_cast<std::uint32_t>(saturatingInt32(text));
-        if (number > rule.max)
-            return BurnFormRejection{rule.field, language.tr(rule.rangeMessage, rule.name)};
-        values.*rule.value = static_cast<std::uint32_t>(number);
-    }
-    // The AM stores each name as 8-bit text on one line: anything but printable ASCII would be
-    // stored as something else than what the operator sees.
-    for (const NameRule& rule : kNameRules) {
-        const std::string& text = texts.*rule.text;
-        if (utf16FromUtf8(text).size() > rule.limit)
-            return BurnFormRejection{rule.field, language.tr(rule.lengthMessage)};
-        if (!isPrintableAscii(text))
-            return BurnFormRejection{rule.field, language.tr(rule.asciiMessage)};
-        values.*rule.value = text;
+    for (const BurnItemSpec& spec : kBurnItems) {
+        if (auto refused = checkItem(spec, texts.*spec.text, values, language))
+            return BurnFormRejection{spec.item, std::move(*refused)};
     }
     return values;
 }
 
-bool isAllEmpty(const BurnFormTexts& t) {
-    return t.ip.empty() && t.tpid1.empty() && t.tpid2.empty() && t.pevlan.empty() &&
-           t.cevlan.empty() && t.deviceName.empty() && t.portName.empty();
+bool isAllEmpty(const BurnFormTexts& texts) {
+    return std::all_of(kBurnItems.begin(), kBurnItems.end(),
+                       [&](const BurnItemSpec& spec) { return (texts.*spec.text).empty(); });
 }
 
 }  // namespace amfield

@@ -8,36 +8,21 @@
 #include <string>
 
 #include "i18n/Translator.h"
+#include "protocol/BurnItems.h"
 #include "protocol/Result.h"
 
 namespace amfield {
 
-// The form's fields, in the order in which they are checked.
-enum class BurnField { IP, TPID1, TPID2, Pevlan, Cevlan, DeviceName, PortName };
-
-// What the operator typed (UTF-8), one text per field. An empty text stands for 0 or an empty name.
-struct BurnFormTexts {
-    std::string ip, tpid1, tpid2, pevlan, cevlan, deviceName, portName;
-    bool operator==(const BurnFormTexts&) const = default;
-};
-
-// The values sent by the seven configuration requests. ipAdd holds the address with its first byte
-// most significant (1.2.3.4 is 0x01020304); the names are the texts as typed (printable ASCII).
-struct BurnValues {
-    std::uint32_t ipAdd = 0, tpid1 = 0, tpid2 = 0, pevlan = 0, cevlan = 0;
-    std::string deviceName, portName;
-    bool operator==(const BurnValues&) const = default;
-};
-
-// The first refused field and the alert message for it, in the operator's language (the alert's
-// title is "错误!").
+// The first refused field (a burn item: protocol/BurnItems.h) and the alert message for it, in the
+// operator's language (the alert's title is "错误!").
 struct BurnFormRejection {
-    BurnField field;
+    BurnItem field;
     std::string message;
     bool operator==(const BurnFormRejection&) const = default;
 };
 
-// Checks the fields in the order of BurnField and stops at the first one refused:
+// Checks the fields in the order of the burn items and stops at the first one refused, by each
+// item's rule:
 //  - IP: empty, or text that isValidatIP admits and inet_pton converts ("IP地址校验失败");
 //  - TPID1/TPID2: empty, or a decimal integer (isPureInt) read as a saturating signed 32-bit number
 //    that, taken as unsigned, is at most 65535;

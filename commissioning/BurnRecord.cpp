@@ -13,15 +13,16 @@ std::string dottedIp(std::uint32_t address) {
            std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
 }
 
+// {"ip": dotted text, "ip_add": the address as a number, then each item under its key}.
 json valuesJson(const BurnValues& v) {
-    return json{{"ip", dottedIp(v.ipAdd)},
-                {"ip_add", v.ipAdd},
-                {"tpid1", v.tpid1},
-                {"tpid2", v.tpid2},
-                {"pevlan", v.pevlan},
-                {"cevlan", v.cevlan},
-                {"device_name", v.deviceName},
-                {"port_name", v.portName}};
+    json values{{"ip", dottedIp(v.ipAdd)}};
+    for (const BurnItemSpec& spec : kBurnItems) {
+        if (spec.number)
+            values[spec.item == BurnItem::IP ? "ip_add" : spec.key] = v.*spec.number;
+        else
+            values[spec.key] = v.*spec.name;
+    }
+    return values;
 }
 
 std::optional<std::uint32_t> number(const json& object, const char* key) {
@@ -56,28 +57,58 @@ std::string burnDetailsJson(const BurnRecordDetails& details) {
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
+std::string burnItemResultJson(std::string_view item, std::string_view result) {
+    const json document{{"item", std::string(item)}, {"result", std::string(result)}};
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+namespace {
+
+// The values object under `key` of a details document; nothing unless it is there whole.
+std::optional<BurnValues> valuesAt(std::string_view detailsJson, const char* key) {
     const json document = json::parse(detailsJson, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object())
         return std::nullopt;
-    const auto sent = document.find("sent");
+    const auto sent = document.find(key);
     if (sent == document.end() || !sent->is_object())
         return std::nullopt;
-    const auto ipAdd = number(*sent, "ip_add");
-    const auto tpid1 = number(*sent, "tpid1");
-    const auto tpid2 = number(*sent, "tpid2");
-    const auto pevlan = number(*sent, "pevlan");
-    const auto cevlan = number(*sent, "cevlan");
-    const auto deviceName = text(*sent, "device_name");
-    const auto portName = text(*sent, "port_name");
-    if (!ipAdd || !tpid1 || !tpid2 || !pevlan || !cevlan || !deviceName || !portName)
-        return std::nullopt;
-    return BurnValues{*ipAdd, *tpid1, *tpid2, *pevlan, *cevlan, *deviceName, *portName};
+    BurnValues values;
+    for (const BurnItemSpec& spec : kBurnItems) {
+        if (spec.number) {
+            const auto value = number(*sent, spec.item == BurnItem::IP ? "ip_add" : spec.key);
+            if (!value)
+                return std::nullopt;
+            values.*spec.number = *value;
+        } else {
+            auto value = text(*sent, spec.key);
+            if (!value)
+                return std::nullopt;
+            values.*spec.name = std::move(*value);
+        }
+    }
+    return values;
 }
 
-std::string shownDetailsJson(std::string_view title, std::string_view text) {
-    const json document{{"title", std::string(title)}, {"text", std::string(text)}};
+}  // namespace
+
+std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
+    return valuesAt(detailsJson, "sent");
+}
+
+std::optional<BurnValues> readBackBurnValues(std::string_view detailsJson) {
+    return valuesAt(detailsJson, "read_back");
+}
+
+std::string shownDetailsJson(std::string_view title, std::string_view text,
+                             const BurnValues* values) {
+    json document{{"title", std::string(title)}, {"text", std::string(text)}};
+    if (values)
+        document["values"] = valuesJson(*values);
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<BurnValues> shownBurnValues(std::string_view detailsJson) {
+    return valuesAt(detailsJson, "values");
 }
 
 namespace {
@@ -93,17 +124,10 @@ std::string scalarText(const json& value) {
 std::string valuesLine(const json& values) {
     if (!values.is_object())
         return "none";
-    static constexpr std::pair<const char*, const char*> kShown[] = {{"ip", "IP"},
-                                                                     {"tpid1", "TPID1"},
-                                                                     {"tpid2", "TPID2"},
-                                                                     {"pevlan", "Pevlan"},
-                                                                     {"cevlan", "Cevlan"},
-                                                                     {"device_name", "Device Name"},
-                                                                     {"port_name", "Port Name"}};
     std::string line;
-    for (const auto& [key, name] : kShown) {
-        const auto it = values.find(key);
-        line += (line.empty() ? "" : ", ") + std::string(name) + " " +
+    for (const BurnItemSpec& spec : kBurnItems) {
+        const auto it = values.find(spec.key);
+        line += (line.empty() ? "" : ", ") + std::string(spec.label) + " " +
                 (it == values.end() ? std::string("-") : scalarText(*it));
     }
     return line;

@@ -29,12 +29,21 @@ struct BurnRecordDetails {
 // port_name. Bytes that are not UTF-8 in a name are replaced by U+FFFD.
 std::string burnDetailsJson(const BurnRecordDetails& details);
 
+// {"item":"..","result":".."}: one result of a burn that came after the burn ended.
+std::string burnItemResultJson(std::string_view item, std::string_view result);
+
 // The values sent, read from a burn record's details; nothing when they are not there whole.
 std::optional<BurnValues> sentBurnValues(std::string_view detailsJson);
+// The values the AM reported after the burn (or before it, for a verify), likewise.
+std::optional<BurnValues> readBackBurnValues(std::string_view detailsJson);
 
 // The details of an information query or a maintenance action: what the operator was shown,
-// {"title":"..","text":".."}.
-std::string shownDetailsJson(std::string_view title, std::string_view text);
+// {"title":"..","text":".."}; with the seven items as the AM reported them, when given, under
+// "values" (the basic information).
+std::string shownDetailsJson(std::string_view title, std::string_view text,
+                             const BurnValues* values = nullptr);
+// The values of shown details, when they hold them whole.
+std::optional<BurnValues> shownBurnValues(std::string_view detailsJson);
 
 // A record's details as lines a person reads: the values sent, each item's result, the values read
 // back and the verification of a burn; the title and text that were shown. Details of any other

@@ -20,6 +20,9 @@ struct RecordEntry {
     // The burn this record belongs to (its stored result, then its verification), the same
     // for every record of one burn; empty for other operations.
     std::string burnId;
+    // Why the operation failed, in words that do not depend on the operator's language
+    // ("item_not_stored", "read_back_timeout", "link_lost", ...); empty otherwise.
+    std::string reason;
 };
 
 // A stored record: the entry with its identity and time.
@@ -36,6 +39,10 @@ struct RecordsError {
 
 namespace operation {
 inline constexpr const char* kBurn = "burn";
+// A result of a burn that came after the burn had ended (its failure already shown).
+inline constexpr const char* kBurnItem = "burn_item";
+// The AM was read and found to hold the values it was to be burned with: nothing was written.
+inline constexpr const char* kVerify = "verify";
 inline constexpr const char* kDefaultKey = "default_key";
 inline constexpr const char* kRestoreFactory = "restore_factory";
 inline constexpr const char* kAmInfo = "am_info";

@@ -256,6 +256,10 @@ Result<std::unique_ptr<RecordStore>, RecordsError> RecordStore::open(const std::
     std::unique_ptr<RecordStore> store(new RecordStore(path, db, lockFd, std::move(clock)));
     if (rc != SQLITE_OK)
         return store->error(std::string("cannot be opened (") + sqlite3_errmsg(db) + ")");
+    // SQLite opens a file it may not write read-only, without an error: every append would then
+    // fail while the operator is shown verified outcomes.
+    if (sqlite3_db_readonly(db, "main") != 0)
+        return store->error("is read-only: records could not be written");
     sqlite3_busy_timeout(db, 2000);
 
     std::string failure;
@@ -336,8 +340,11 @@ Result<std::size_t, RecordsError> RecordStore::forEach(
         where += " AND time_ms >= ?";
     if (!where.empty())
         sql += " WHERE" + where.substr(4);
-    sql += query.oldestFirst ? " ORDER BY time_ms ASC, rowid ASC"
-                             : " ORDER BY time_ms DESC, rowid DESC";
+    if (query.appendOrder)
+        sql += " ORDER BY rowid ASC";
+    else
+        sql += query.oldestFirst ? " ORDER BY time_ms ASC, rowid ASC"
+                                 : " ORDER BY time_ms DESC, rowid DESC";
     if (query.limit)
         sql += " LIMIT ?";
     Statement statement = prepare(db_, sql);

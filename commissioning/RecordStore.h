@@ -38,6 +38,9 @@ struct RecordQuery {
     std::optional<std::int64_t> sinceMs = std::nullopt;  // at or after this UTC time
     std::optional<std::size_t> limit = std::nullopt;     // at most this many
     bool oldestFirst = false;                            // newest first unless set
+    // In the order the records were appended (which a wall clock set back cannot upset) rather
+    // than by their time; oldest first.
+    bool appendOrder = false;
 };
 
 class RecordStore {

@@ -35,24 +35,11 @@ constexpr std::array<const char*, kColumns> kColumnNames = {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-Column columnOfField(BurnField field) {
-    switch (field) {
-        case BurnField::IP:
-            return kIp;
-        case BurnField::TPID1:
-            return kTpid1;
-        case BurnField::TPID2:
-            return kTpid2;
-        case BurnField::Pevlan:
-            return kPevlan;
-        case BurnField::Cevlan:
-            return kCevlan;
-        case BurnField::DeviceName:
-            return kDeviceName;
-        case BurnField::PortName:
-            return kPortName;
-    }
-    return kNote;
+// The plan's column of a burn item: the column names are the items' keys.
+Column columnOfField(BurnItem item) {
+    const auto name = std::find(kColumnNames.begin(), kColumnNames.end(),
+                                std::string_view(burnItemSpec(item).key));
+    return static_cast<Column>(name - kColumnNames.begin());
 }
 
 // Line (from 1) of the byte at `offset`; CRLF, LF and a lone CR each end a line.

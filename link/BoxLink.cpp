@@ -23,12 +23,23 @@ private:
     BoxLink& link_;
 };
 
+// Discovery's own requests (ESN, MAC) are answered here, whatever screen is in front.
+class BoxLink::DiscoveryTaker : public LinkReplyHandler {
+public:
+    explicit DiscoveryTaker(BoxLink& link) : link_(link) {}
+    void handleReply(const Reply& reply) override { link_.discoveryReply(reply); }
+
+private:
+    BoxLink& link_;
+};
+
 BoxLink::BoxLink(const LinkSettings& settings, Singleton& singleton, GlobalVariable& globalVariable)
     : settings_(settings),
       singleton_(singleton),
       globalVariable_(globalVariable),
       format_(globalVariable),
-      delegate_(std::make_shared<TransportDelegate>(*this)) {}
+      delegate_(std::make_shared<TransportDelegate>(*this)),
+      discovery_(std::make_shared<DiscoveryTaker>(*this)) {}
 
 BoxLink::~BoxLink() {
     stopTimers();
@@ -52,9 +63,12 @@ bool BoxLink::socketConnectHost() {
     singleton_.socket.reset();
     singleton_.socket = std::make_shared<AsyncTcpClient>(delegate_, settings_.mainQueue);
     TcpError error;
-    return singleton_.socket->connectToHost(singleton_.socketHost.value_or(""),
-                                            singleton_.socketPort, settings_.connectTimeoutSeconds,
-                                            &error);
+    const bool started =
+        singleton_.socket->connectToHost(singleton_.socketHost.value_or(""), singleton_.socketPort,
+                                         settings_.connectTimeoutSeconds, &error);
+    if (!started)
+        tellObservers([](LinkObserver& o) { o.linkFailed(); });
+    return started;
 }
 
 void BoxLink::stopTimers() {
@@ -92,6 +106,36 @@ void BoxLink::write(const std::optional<Bytes>& frame, double timeout, long tag)
     singleton_.socket->writeData(*frame, timeout, tag);
 }
 
+void BoxLink::addObserver(std::weak_ptr<LinkObserver> observer) {
+    observers_.push_back(std::move(observer));
+}
+
+void BoxLink::tellObservers(const std::function<void(LinkObserver&)>& event) {
+    // An observer may add another while it is told: walk a copy.
+    const auto observers = observers_;
+    for (const auto& weak : observers) {
+        if (auto observer = weak.lock())
+            event(*observer);
+    }
+    std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+}
+
+std::uint64_t BoxLink::sendRequest(const std::optional<Bytes>& frame, int port,
+                                   std::span<const std::uint8_t> replyCodes,
+                                   std::weak_ptr<LinkReplyHandler> taker) {
+    if (!frame || frame->empty() || !singleton_.socket)
+        return 0;
+    const std::uint64_t request =
+        ledger_.sent(port, replyCodes, amGeneration(port), settings_.clock->secondsSince1970(),
+                     std::move(taker));
+    write(frame, -1, kBodyTag);
+    return request;
+}
+
+std::size_t BoxLink::owedReplies(int port, std::uint8_t replyCode) {
+    return ledger_.owed(port, replyCode, amGeneration(port), settings_.clock->secondsSince1970());
+}
+
 void BoxLink::socketDidConnectToHost(AsyncTcpClient* sock) {
     if (!isCurrentSocket(sock))
         return;
@@ -103,11 +147,13 @@ void BoxLink::socketDidConnectToHost(AsyncTcpClient* sock) {
                                                           [this] { synchronizeTime(); });
     singleton_.synchronizeTimer->fire();
     queueHeaderRead();
+    tellObservers([](LinkObserver& o) { o.linkConnected(); });
 }
 
 void BoxLink::socketDidDisconnect(AsyncTcpClient* sock, const std::optional<TcpError>& error) {
     if (!isCurrentSocket(sock))
         return;
+    tellObservers([](LinkObserver& o) { o.linkFailed(); });
     if (auto handler = replyHandler())
         handler->linkDidFail(error);
 }
@@ -202,8 +248,11 @@ void BoxLink::dispatchBody(ByteView payload) {
     const auto handler = replyHandler();
 
     if (port == wire::kBoxPort && subType == wire::kSubTypeBoxMessage) {
-        if (handleAMStateReport(payload) && handler)
-            handler->retrieveAMStateInfo();
+        if (handleAMStateReport(payload)) {
+            tellObservers([](LinkObserver& o) { o.linkPortsReported(); });
+            if (auto current = replyHandler())
+                current->retrieveAMStateInfo();
+        }
         return;
     }
     if (subType == wire::kSubTypeOpticalModule && handler && handler->takesOpticalModuleReports()) {
@@ -237,27 +286,38 @@ void BoxLink::dispatchBody(ByteView payload) {
     }
 }
 
-void BoxLink::deliver(const Reply& reply) {
+void BoxLink::deliver(Reply reply) {
     if (reply.code == code::kSynTimeReply)
         return;  // the AM's acknowledgement of its new time carries nothing the handset needs
+    if (auto owed = ledger_.arrived(reply.port, reply.code, amGeneration(reply.port),
+                                    settings_.clock->secondsSince1970())) {
+        reply.request = owed->request;
+        if (auto taker = owed->taker.lock())
+            taker->handleReply(reply);
+        return;  // an answer to one who has gone is nobody else's
+    }
     const auto handler = replyHandler();
     if (!handler)
         return;
-    if (reply.viaBoxMessage && handler->takesDiscoveryReplies()) {
-        std::optional<Failure> failure;
-        if (reply.code == code::kElabelReply) {
-            failure = handleResponseBodyRetrieveAMEsn(reply.body, reply.port, reply.checked);
-        } else if (reply.code == code::kGetAMMacReply) {
-            failure = handleResponseBodyGetAMMac(reply.body, reply.port, reply.checked);
-        } else {
-            handler->handleReply(reply);
-            return;
-        }
-        if (failure)
-            handler->discoveryReplyFailed(*failure);
+    if (reply.viaBoxMessage && handler->takesDiscoveryReplies() &&
+        (reply.code == code::kElabelReply || reply.code == code::kGetAMMacReply)) {
+        discoveryReply(reply);
         return;
     }
     handler->handleReply(reply);
+}
+
+void BoxLink::discoveryReply(const Reply& reply) {
+    std::optional<Failure> failure;
+    if (reply.code == code::kElabelReply)
+        failure = handleResponseBodyRetrieveAMEsn(reply.body, reply.port, reply.checked);
+    else if (reply.code == code::kGetAMMacReply)
+        failure = handleResponseBodyGetAMMac(reply.body, reply.port, reply.checked);
+    if (!failure)
+        return;
+    // Told where the ports are shown; discovery asks again at the next poll.
+    if (auto handler = replyHandler(); handler && handler->takesDiscoveryReplies())
+        handler->discoveryReplyFailed(*failure);
 }
 
 }  // namespace amfield

@@ -11,12 +11,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "i18n/Translator.h"
 #include "link/Clock.h"
 #include "link/DefaultGateway.h"
+#include "link/LinkObserver.h"
 #include "link/LinkReplyHandler.h"
+#include "link/RequestLedger.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "protocol/MessageFormat.h"
@@ -62,6 +66,8 @@ public:
     // The screen in front registers itself; held weakly. Frames keep flowing while none is set.
     void setReplyHandler(std::weak_ptr<LinkReplyHandler> handler) { handler_ = std::move(handler); }
     std::shared_ptr<LinkReplyHandler> replyHandler() const { return handler_.lock(); }
+    // The services below the screens; held weakly, told of each event before the handler.
+    void addObserver(std::weak_ptr<LinkObserver> observer);
 
     // Resets the link state of every port, finds the box and starts connecting with a fresh
     // transport. False when the attempt is refused at once (no host); the outcome otherwise
@@ -72,6 +78,22 @@ public:
 
     // Writes a frame (or several back to back); nothing for an empty frame or without transport.
     void write(const std::optional<Bytes>& frame, double timeout, long tag);
+    // Writes a request to the AM on `port` (one frame, or several back to back) that is answered
+    // by one reply of each of `replyCodes`, and sends those replies to `taker` (held weakly: the
+    // replies of a taker that has gone are dropped). The request's id, which the replies carry;
+    // 0 when nothing was written.
+    std::uint64_t sendRequest(const std::optional<Bytes>& frame, int port,
+                              std::span<const std::uint8_t> replyCodes,
+                              std::weak_ptr<LinkReplyHandler> taker);
+    std::uint64_t sendRequest(const std::optional<Bytes>& frame, int port, std::uint8_t replyCode,
+                              std::weak_ptr<LinkReplyHandler> taker) {
+        return sendRequest(frame, port, std::span<const std::uint8_t>(&replyCode, 1),
+                           std::move(taker));
+    }
+    // The asker of `request` stopped waiting for it (see RequestLedger::abandon).
+    void abandonRequest(std::uint64_t request) { ledger_.abandon(request); }
+    // Replies still owed on `port` for `replyCode` (the tests look into it).
+    std::size_t owedReplies(int port, std::uint8_t replyCode);
     // The request builders over this link's identity store.
     MessageFormat& format() { return format_; }
 
@@ -141,7 +163,10 @@ private:
         return sock != nullptr && sock == singleton_.socket.get();
     }
     void queueHeaderRead();
-    void deliver(const Reply& reply);
+    void deliver(Reply reply);
+    // Discovery's ESN and MAC replies.
+    void discoveryReply(const Reply& reply);
+    class DiscoveryTaker;
     void resetForConnectionAttempt();
     void keepaliveOver(int port);
     void stopTimers();
@@ -150,8 +175,13 @@ private:
     Singleton& singleton_;
     GlobalVariable& globalVariable_;
     MessageFormat format_;
+    void tellObservers(const std::function<void(LinkObserver&)>& event);
+
     std::weak_ptr<LinkReplyHandler> handler_;
+    std::vector<std::weak_ptr<LinkObserver>> observers_;
     std::shared_ptr<TransportDelegate> delegate_;
+    std::shared_ptr<LinkReplyHandler> discovery_;
+    RequestLedger ledger_;
     Bytes pendingHeader_;  // the header of the frame whose payload is being read (for the trace)
     std::array<std::uint64_t, 3> amGenerations_{1, 1, 1};
 };

@@ -57,7 +57,7 @@ void BoxLink::updatePortState(int port, std::uint8_t state) {
 }
 
 void BoxLink::retrieveAMEsn(int port) {
-    write(MessageFormat::encodeESNRequestPacket(port), -1, 1);
+    sendRequest(MessageFormat::encodeESNRequestPacket(port), port, code::kElabelReply, discovery_);
 }
 
 void BoxLink::sendCA(int port) {
@@ -128,7 +128,8 @@ std::optional<Failure> BoxLink::handleResponseBodyRetrieveAMEsn(ByteView body, i
         *esn = barCodeOf(singleton_.elabel);
         *singleton_.isAMEsn(AMNumber) = true;
     }
-    write(MessageFormat::encodeGetAMMacPacket(AMNumber, 1), -1, 1);
+    sendRequest(MessageFormat::encodeGetAMMacPacket(AMNumber, 1), AMNumber, code::kGetAMMacReply,
+                discovery_);
     return std::nullopt;
 }
 
@@ -144,6 +145,7 @@ std::optional<Failure> BoxLink::handleResponseBodyGetAMMac(ByteView body, int AM
         return std::nullopt;
     *mac = decoded->value();
     sendCA(AMNumber);
+    tellObservers([AMNumber](LinkObserver& o) { o.linkAMIdentified(AMNumber); });
     return std::nullopt;
 }
 

@@ -23,13 +23,17 @@ struct Reply {
     // The AM the reply belongs to: the frame header's port for a box message, the port whose
     // stored identifiers matched for a management packet.
     int port = 0;
+    // The request this reply answers (BoxLink::sendRequest's id), or 0 when none was owed.
+    std::uint64_t request = 0;
 };
 
 class LinkReplyHandler {
 public:
     virtual ~LinkReplyHandler() = default;
 
-    // A reply of any code; the handler ignores the codes it does not take.
+    // A reply of any code; the handler ignores the codes it does not take. A reply to a request
+    // reaches the one who sent it (BoxLink::sendRequest), whatever screen is in front; a reply
+    // that answers no owed request reaches the handler in front.
     virtual void handleReply(const Reply& reply) {}
     // Optical-module records (sub-type 3, any port byte) reach only a handler that takes them.
     virtual bool takesOpticalModuleReports() const { return false; }

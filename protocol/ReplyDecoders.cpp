@@ -180,31 +180,6 @@ constexpr std::size_t kOpticalTextWidth = 16;
 constexpr std::size_t kOpticalDistance = 96;
 static_assert(kOpticalDistance + 8 == kOpticalRecordSize);
 
-struct BurnTexts {
-    const char* crcMessage;
-    const char* tagMessage;
-    const char* failure;
-};
-
-const BurnTexts& burnTexts(BurnItem item) {
-    static const BurnTexts kTexts[] = {
-        {N_("烧录IP的应答报文的CRC校验失败!"), N_("烧录IP应答报文的Tag错误!"), N_("烧录IP失败!")},
-        {N_("烧录TPID1的应答报文的CRC校验失败!"), N_("烧录TPID1应答报文的Tag错误!"),
-         N_("烧录TPID1失败!")},
-        {N_("烧录TPID2的应答报文的CRC校验失败!"), N_("烧录TPID2应答报文的Tag错误!"),
-         N_("烧录TPID2失败!")},
-        {N_("烧录Pevlan的应答报文的CRC校验失败!"), N_("烧录Pevlan应答报文的Tag错误!"),
-         N_("烧录Pevlan失败!")},
-        {N_("烧录Cevlan的应答报文的CRC校验失败!"), N_("烧录Cevlan应答报文的Tag错误!"),
-         N_("烧录Cevlan失败!")},
-        {N_("烧录设备名称的应答报文的CRC校验失败!"), N_("烧录设备名称应答报文的Tag错误!"),
-         N_("烧录设备名称失败!")},
-        {N_("烧录端口名称的应答报文的CRC校验失败!"), N_("烧录端口名称应答报文的Tag错误!"),
-         N_("烧录端口名称失败!")},
-    };
-    return kTexts[static_cast<int>(item)];
-}
-
 }  // namespace
 
 Result<AMInfo> decodeAMInfo(ByteView body, bool isCheckCrc, const Translator& language) {
@@ -348,38 +323,37 @@ std::string lightVersionText(ByteView record, const Translator& language) {
     return out + language.tr("Transmission distance(km): %1", distanceText);
 }
 
-std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc,
-                                       const Translator& language) {
-    const BurnTexts& texts = burnTexts(item);
+BurnResultStatus checkBurnResult(ByteView body, bool isCheckCrc) {
     if (!isCheckCrc)
-        return error(language, texts.crcMessage);
-    if (body.size() < kResultSize || readU16BE(body, kResultTag) != kResultTagValue) {
-        return error(language, texts.tagMessage);
-    }
+        return BurnResultStatus::FailedCheck;
+    if (body.size() < kResultSize || readU16BE(body, kResultTag) != kResultTagValue)
+        return BurnResultStatus::WrongTag;
     if (*readU32BE(body, kResultCode) != 0)
-        return error(language, texts.failure);
-    return std::nullopt;
+        return BurnResultStatus::NotStored;
+    return BurnResultStatus::Stored;
 }
 
-std::optional<BurnItem> burnItemForReplyCode(int replyCode) {
-    switch (replyCode) {
-        case code::kIPReply:
-            return BurnItem::IP;
-        case code::kVlanType1Reply:
-            return BurnItem::TPID1;
-        case code::kVlanType2Reply:
-            return BurnItem::TPID2;
-        case code::kPevlanReply:
-            return BurnItem::Pevlan;
-        case code::kCevlanReply:
-            return BurnItem::Cevlan;
-        case code::kDevicenameReply:
-            return BurnItem::Devicename;
-        case code::kIfnameReply:
-            return BurnItem::Ifname;
-        default:
-            return std::nullopt;
+const char* burnResultMessage(BurnItem item, BurnResultStatus status) {
+    const BurnItemSpec& spec = burnItemSpec(item);
+    switch (status) {
+        case BurnResultStatus::Stored:
+            return "";
+        case BurnResultStatus::FailedCheck:
+            return spec.crcMessage;
+        case BurnResultStatus::WrongTag:
+            return spec.tagMessage;
+        case BurnResultStatus::NotStored:
+            return spec.failureMessage;
     }
+    return "";
+}
+
+std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc,
+                                       const Translator& language) {
+    const BurnResultStatus status = checkBurnResult(body, isCheckCrc);
+    if (status == BurnResultStatus::Stored)
+        return std::nullopt;
+    return error(language, burnResultMessage(item, status));
 }
 
 }  // namespace amfield

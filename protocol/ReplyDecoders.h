@@ -12,6 +12,7 @@
 #include <string>
 
 #include "i18n/Translator.h"
+#include "protocol/BurnItems.h"
 #include "protocol/Bytes.h"
 #include "protocol/GlobalVariable.h"
 #include "protocol/NumberText.h"
@@ -114,10 +115,18 @@ MaintenanceOutcome decodeClearCfgResult(ByteView body, bool isCheckCrc,
 // show empty.
 std::string lightVersionText(ByteView record, const Translator& language = Translator::original());
 
-// Burn results (reply codes 81, 85, 89, 93, 97, 101, 105): nothing on success, else the failure.
-enum class BurnItem { IP, TPID1, TPID2, Pevlan, Cevlan, Devicename, Ifname };
+// Burn results (the reply codes of kBurnItems): 8 bytes, tag 1 at offset 0, result code at 4.
+enum class BurnResultStatus : std::uint8_t {
+    Stored,
+    FailedCheck,  // the reply check (CRC) failed
+    WrongTag,     // another tag, or a body too short for one
+    NotStored,    // the AM reports that it did not store the item
+};
+BurnResultStatus checkBurnResult(ByteView body, bool isCheckCrc);
+// The item's message for a status other than Stored (untranslated).
+const char* burnResultMessage(BurnItem item, BurnResultStatus status);
+// Nothing on success, else the failure to show, in `language`.
 std::optional<Failure> checkBurnResult(BurnItem item, ByteView body, bool isCheckCrc,
                                        const Translator& language = Translator::original());
-std::optional<BurnItem> burnItemForReplyCode(int replyCode);
 
 }  // namespace amfield

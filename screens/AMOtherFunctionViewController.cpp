@@ -61,11 +61,13 @@ void AMOtherFunctionViewController::viewWillAppear(bool) {
     rememberAM();
 }
 
-void AMOtherFunctionViewController::operationAbandoned(const std::string& reason) {
+void AMOtherFunctionViewController::operationAbandoned(Abandoned why) {
     checkNodeInProgress_ = false;
-    if (awaited_ && !reason.empty())
-        recordOperation(awaited_, shownDetailsJson("", ""), outcome::kFailed, reason);
+    if (awaited_)
+        recordOperation(awaited_, shownDetailsJson("", ""), outcome::kFailed, abandonedText(why));
     awaited_ = nullptr;
+    link().abandonRequest(awaitedRequest_);
+    awaitedRequest_ = 0;
 }
 
 void AMOtherFunctionViewController::updateFonts() {
@@ -108,20 +110,23 @@ std::optional<int> AMOtherFunctionViewController::channelTypeForRequest() {
 }
 
 void AMOtherFunctionViewController::sendRequest(
-    const char* operation, const std::string& progressText,
+    const char* operation, const std::string& progressText, std::optional<std::uint8_t> replyCode,
     const std::function<std::optional<Bytes>(int channelType)>& build) {
     becomeReplyHandler();
     showProgress(progressText, Cover::Screen);
     const auto channelType = channelTypeForRequest();
     if (!channelType)
         return;
-    link().write(build(*channelType), -1, kBodyTag);
+    if (replyCode)
+        awaitedRequest_ = link().sendRequest(build(*channelType), port(), *replyCode, replyTaker());
+    else
+        link().write(build(*channelType), -1, kBodyTag);
     awaited_ = operation;
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::readAMInfo() {
-    sendRequest(operation::kAmInfo, env_.tr("Getting basic info, waiting..."),
+    sendRequest(operation::kAmInfo, env_.tr("Getting basic info, waiting..."), code::kAMInfoReply,
                 [this](int channelType) {
                     return link().format().encodeAMInfoPacket(port(), channelType);
                 });
@@ -138,7 +143,7 @@ void AMOtherFunctionViewController::showMacAddress() {
 
 void AMOtherFunctionViewController::getElabel() {
     sendRequest(operation::kElectronicLabel, env_.tr("Getting electronic label..."),
-                [this](int channelType) {
+                code::kElabelReply, [this](int channelType) {
                     return link().format().encodeGetElabelPacket(port(), channelType);
                 });
 }
@@ -146,6 +151,7 @@ void AMOtherFunctionViewController::getElabel() {
 void AMOtherFunctionViewController::sfpManufacture() {
     // The optical-module query is a bare box frame: no channel type.
     sendRequest(operation::kOpticalModule, env_.tr("Getting Optical Module Info, waiting..."),
+                std::nullopt,
                 [this](int) { return MessageFormat::encodeLightVersionPacket(port()); });
 }
 
@@ -169,14 +175,15 @@ void AMOtherFunctionViewController::writeCheckNodeQuery() {
     }
     if (HUD)
         HUD->setDetailText(env_.tr("Page %1", CHECKNODENUM + 1));
-    link().write(link().format().encodeGetCheckNodePacket(CHECKNODENUM, port(), *channelType), -1,
-                 kBodyTag);
+    awaitedRequest_ = link().sendRequest(
+        link().format().encodeGetCheckNodePacket(CHECKNODENUM, port(), *channelType), port(),
+        code::kCheckNodeReply, replyTaker());
     startRequestTimeout();
 }
 
 void AMOtherFunctionViewController::setDefaultEncriptkey() {
     sendRequest(operation::kDefaultKey, env_.tr("Setting default key, waiting..."),
-                [this](int channelType) {
+                code::kSetDefaultKeyReply, [this](int channelType) {
                     return link().format().encodeSetDefaultEncriptkeyPacket(port(), channelType);
                 });
 }
@@ -195,7 +202,7 @@ void AMOtherFunctionViewController::alertAnswered(AlertView& alert, int index) {
     restoreFactoryConfirmation_.reset();
     if (index == 1) {
         sendRequest(operation::kRestoreFactory, env_.tr("Restoring factory, waiting..."),
-                    [this](int channelType) {
+                    code::kClearCfgReply, [this](int channelType) {
                         return link().format().encodeClearCfgPacket(port(), channelType);
                     });
     }
@@ -239,8 +246,9 @@ void AMOtherFunctionViewController::handleReply(const Reply& reply) {
 }
 
 void AMOtherFunctionViewController::launchDialog(const char* operation, const std::string& title,
-                                                 const std::string& message) {
-    recordOperation(operation, shownDetailsJson(title, message), outcome::kShown, "");
+                                                 const std::string& message,
+                                                 const BurnValues* values) {
+    recordOperation(operation, shownDetailsJson(title, message, values), outcome::kShown, "");
     awaited_ = nullptr;
     alertView = std::make_shared<ResultDialogView>(title, message, ui().okButtonTitle());
     ui().showResultDialog(alertView);
@@ -262,8 +270,11 @@ void AMOtherFunctionViewController::handleResponseBodyAMInfo(ByteView body, bool
     }
     resultAMInfo = decoded->resultAMInfo;
     const MacBytes* mac = globalVariable().mac(port());
+    // The values shown are kept as values too: a plan row is verified only while what the AM was
+    // last seen to hold agrees with it.
+    const BurnValues values = reportedBurnValues(decoded.value());
     launchDialog(operation::kAmInfo, env_.tr("Basic Info"),
-                 amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}, env_.translator));
+                 amInfoDialogText(resultAMInfo, mac ? *mac : MacBytes{}, env_.translator), &values);
 }
 
 void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView body,

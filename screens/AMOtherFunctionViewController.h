@@ -53,17 +53,22 @@ public:
     std::uint32_t CHECKNODENUM = 0;
 
 protected:
-    void operationAbandoned(const std::string& reason) override;
+    void operationAbandoned(Abandoned why) override;
     void alertAnswered(AlertView& alert, int index) override;
 
 private:
     // Steps 1 to 5 of every request: reply handler, overlay, channel flag, online check, write.
+    // Shows the overlay and writes the request that `build` makes for the channel type; its reply
+    // (`replyCode`, or none for the optical-module query) comes back to this screen.
     void sendRequest(const char* operation, const std::string& progressText,
+                     std::optional<std::uint8_t> replyCode,
                      const std::function<std::optional<Bytes>(int channelType)>& build);
     // The AM's channel type, or nothing after the refusal alert (bad number, AM offline).
     std::optional<int> channelTypeForRequest();
     // Records what the AM answered, then shows it in a result dialog.
-    void launchDialog(const char* operation, const std::string& title, const std::string& message);
+    // An AM-information dialog also keeps the values it shows (`values`).
+    void launchDialog(const char* operation, const std::string& title, const std::string& message,
+                      const BurnValues* values = nullptr);
     // Records a failed operation, then shows its alert.
     void showFailure(const char* operation, const Failure& failure);
     void writeCheckNodeQuery();
@@ -76,6 +81,7 @@ private:
     bool checkNodeInProgress_ = false;
     // The operation whose reply is awaited, for its record if it never comes; or null.
     const char* awaited_ = nullptr;
+    std::uint64_t awaitedRequest_ = 0;  // the request whose reply is awaited
 };
 
 }  // namespace amfield

@@ -5,10 +5,20 @@
 namespace amfield {
 
 namespace {
-constexpr const char* kErrorTitle = N_("错误");
-constexpr const char* kLinkLostMessage = N_("无法连接烧录器，请检查您的网络设置！");
 constexpr const char* kRecordsTitle = N_("Records");
 }  // namespace
+
+std::string AMServiceScreen::abandonedText(Abandoned why) const {
+    switch (why) {
+        case Abandoned::Timeout:
+            return env_.tr(kRequestTimeoutMessage);
+        case Abandoned::LinkLost:
+            return env_.tr(kLinkLostMessage);
+        case Abandoned::Offline:
+            return offlineMessage();
+    }
+    return {};
+}
 
 void AMServiceScreen::doSetting() {
     ui().navigation().pushViewController(SettingTableViewController::create(env_), true);
@@ -52,7 +62,7 @@ void AMServiceScreen::startRequestTimeout() {
 }
 
 void AMServiceScreen::requestTimedOut() {
-    operationAbandoned(env_.tr(kRequestTimeoutMessage));
+    operationAbandoned(Abandoned::Timeout);
     hideProgress();
     if (showsOutcomeAlerts())
         UtilWB::showAlertWithTitle(ui(), env_.tr(kRequestTimeoutTitle),
@@ -65,11 +75,11 @@ void AMServiceScreen::hudWasHidden(ProgressOverlay& hud) {
 }
 
 void AMServiceScreen::handleBoxConnectFailure() {
-    operationAbandoned(env_.tr(kLinkLostMessage));
+    operationAbandoned(Abandoned::LinkLost);
     hideProgress();
     boxConnectFailureAlert_ =
         std::make_shared<AlertView>(env_.tr(kErrorTitle), env_.tr(kLinkLostMessage),
-                                    weakSelf<AMServiceScreen>(), env_.tr("重新连接烧录器"));
+                                    weakSelf<AMServiceScreen>(), env_.tr(kReconnectButton));
     ui().showAlert(boxConnectFailureAlert_);
     isUIAlertViewBoxConnectFailure = true;
 }
@@ -95,7 +105,7 @@ void AMServiceScreen::retrieveAMStateInfo() {
 }
 
 void AMServiceScreen::amWentOffline() {
-    operationAbandoned(offlineMessage());
+    operationAbandoned(Abandoned::Offline);
     returnToRoot();
 }
 

@@ -12,6 +12,7 @@
 #include "commissioning/Record.h"
 #include "screens/DelegateScreen.h"
 #include "screens/RequestTimeout.h"
+#include "site/OperatorTexts.h"
 #include "ui/Overlays.h"
 
 namespace amfield {
@@ -50,7 +51,7 @@ protected:
     // Why no request can go to the AM now: "PORT错误" for a number outside 1..3, "AMn已断开!" when
     // the AM is offline; nothing when it can.
     std::optional<std::string> unreachableMessage();
-    std::string offlineMessage() const { return env_.tr("AM%1已断开!", AMNumber); }
+    std::string offlineMessage() const { return env_.tr(kOfflineMessage, AMNumber); }
 
     enum class Cover { Screen, NavigationView };
     // A new overlay, replacing the last one: over this screen only (the bar stays usable, and it
@@ -64,8 +65,11 @@ protected:
     void showError(const std::string& message);
 
     // The operation in progress ends without its reply: the time limit ran out or the link went
-    // (`reason` is the alert about to be shown), or the screen is left (the AM went offline).
-    virtual void operationAbandoned(const std::string& reason) {}
+    // (the alert is about to be shown), or the screen is left (the AM went offline).
+    enum class Abandoned { Timeout, LinkLost, Offline };
+    virtual void operationAbandoned(Abandoned why) {}
+    // The operator's words for why, for the records (the alert as it is shown).
+    std::string abandonedText(Abandoned why) const;
     // An alert of the screen's own was answered (not the link-failure alert).
     virtual void alertAnswered(AlertView& alert, int index) {}
     // The AM went offline: the screen leaves for the AM state screen.

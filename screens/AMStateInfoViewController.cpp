@@ -4,6 +4,7 @@
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
 #include "screens/SitePlanViewController.h"
+#include "site/OperatorTexts.h"
 
 namespace amfield {
 
@@ -32,9 +33,9 @@ void AMStateInfoViewController::socketConnectHost() {
 }
 
 void AMStateInfoViewController::handleBoxConnectFailure() {
-    ui().showAlert(std::make_shared<AlertView>(
-        env_.tr("错误"), env_.tr("无法连接烧录器，请检查您的网络设置！"),
-        weakSelf<AMStateInfoViewController>(), env_.tr("重新连接烧录器")));
+    ui().showAlert(std::make_shared<AlertView>(env_.tr(kErrorTitle), env_.tr(kLinkLostMessage),
+                                               weakSelf<AMStateInfoViewController>(),
+                                               env_.tr(kReconnectButton)));
 }
 
 void AMStateInfoViewController::alertViewClickedButtonAtIndex(AlertView&, int) {

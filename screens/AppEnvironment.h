@@ -16,8 +16,9 @@
 #include "link/Clock.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
-#include "screens/BurnLedger.h"
-#include "screens/SiteSession.h"
+#include "site/BurnService.h"
+#include "site/PlanBurn.h"
+#include "site/SiteSession.h"
 #include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
@@ -30,6 +31,10 @@ struct AppEnvironment {
         link.mainQueue = &queue;
         link.clock = &clock;
         link.translator = &translator;
+        site.setClock(&clock);
+        boxLink.addObserver(burnService);
+        burnService->addListener(siteSession);
+        burnService->addListener(planBurnOwner);
     }
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
@@ -67,12 +72,20 @@ struct AppEnvironment {
 
     GlobalVariable globalVariable;
     Singleton singleton;
-    // Which burn each burn result belongs to, across the burn screens of the run.
-    BurnLedger burnLedger;
-    // The site plan, the records, and what this run did to the plan's rows.
-    SiteSession site;
-    // Declared last: it goes first, closing the transport while the state it uses still exists.
+    // Declared after the state it uses: it goes before that state, closing the transport first.
     BoxLink boxLink{link, singleton, globalVariable};
+
+    // The site plan, the records, and what is known of each planned AM.
+    std::shared_ptr<SiteSession> siteSession = std::make_shared<SiteSession>();
+    SiteSession& site = *siteSession;
+    // The burns of the run, below every screen.
+    std::shared_ptr<BurnService> burnService = std::make_shared<BurnService>(BurnServiceContext{
+        boxLink, singleton, globalVariable, site, link, translator, requestTimeoutSeconds});
+    BurnService& burns = *burnService;
+    // "Burn plan".
+    std::shared_ptr<PlanBurn> planBurnOwner = std::make_shared<PlanBurn>(
+        PlanBurn::Context{burns, site, singleton, globalVariable, translator});
+    PlanBurn& planBurn = *planBurnOwner;
 };
 
 // The gateway of the Wi-Fi interface of this machine, as the box's address.

@@ -24,6 +24,11 @@ protected:
         env_.boxLink.setReplyHandler(
             std::shared_ptr<LinkReplyHandler>(self, static_cast<LinkReplyHandler*>(this)));
     }
+    // This screen as the taker of the replies to its own requests (BoxLink::sendRequest).
+    std::weak_ptr<LinkReplyHandler> replyTaker() {
+        std::shared_ptr<ViewController> self = shared_from_this();
+        return std::shared_ptr<LinkReplyHandler>(self, static_cast<LinkReplyHandler*>(this));
+    }
     template <typename T>
     std::weak_ptr<T> weakSelf() {
         return std::static_pointer_cast<T>(shared_from_this());

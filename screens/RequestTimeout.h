@@ -9,13 +9,10 @@
 #include <memory>
 
 #include "i18n/Translator.h"
+#include "site/OperatorTexts.h"
 #include "transport/MainQueue.h"
 
 namespace amfield {
-
-// The timeout alert, as written (translated where it is shown).
-inline constexpr const char* kRequestTimeoutTitle = N_("错误");
-inline constexpr const char* kRequestTimeoutMessage = N_("请求超时, 请重新操作!");
 
 class RequestTimeout {
 public:

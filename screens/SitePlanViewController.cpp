@@ -1,8 +1,8 @@
 #include "screens/SitePlanViewController.h"
 
+#include <algorithm>
 #include <filesystem>
 
-#include "screens/AMStateInfoViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
 
@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kRowPrefix = "planRow";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
+constexpr const char* kSiteTitle = N_("Site Plan");
 
 // "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME", "-" for an empty value. A no-break
 // space keeps each value on the line of its name when a front end wraps the row.
@@ -29,12 +30,26 @@ std::string valuesText(const PlanRow& row, const Translator& language) {
     return text;
 }
 
+// Rows that need the operator come first: rejected, then failed, then online (to be burned);
+// the others keep the plan's order.
+int attentionRank(SiteSession::RowState state) {
+    switch (state) {
+        case SiteSession::RowState::Failed:
+            return 1;
+        case SiteSession::RowState::Online:
+        case SiteSession::RowState::Burning:
+            return 2;
+        default:
+            return 3;
+    }
+}
+
 }  // namespace
 
 bool loadPlanFile(AppEnvironment& env, const std::string& path) {
     auto plan = readPlanFile(path);
     if (!plan) {
-        env.ui->showAlertWithTitle(env.tr("Site Plan"), plan.failure());
+        env.ui->showAlertWithTitle(env.tr(kSiteTitle), plan.failure());
         return false;
     }
     env.site.setPlan(std::move(plan.value()));
@@ -48,6 +63,10 @@ std::shared_ptr<SitePlanViewController> SitePlanViewController::create(AppEnviro
         if (auto s = weak.lock())
             s->refresh();
     };
+    env.planBurn.addListener(
+        std::shared_ptr<PlanBurn::Listener>(screen, static_cast<PlanBurn::Listener*>(&*screen)));
+    env.boxLink.addObserver(
+        std::shared_ptr<LinkObserver>(screen, static_cast<LinkObserver*>(&*screen)));
     return screen;
 }
 
@@ -60,16 +79,9 @@ SitePlanViewController::~SitePlanViewController() {
 
 void SitePlanViewController::viewDidLoad() {
     ScreenModel& v = view();
-    v.setTitle(env_.tr("Site Plan"));
+    v.setTitle(env_.tr(kSiteTitle));
     v.rightBarButtonTitle = env_.tr("Setting");
     v.backgroundImage = "bg.png";
-    Element bar = makeElement(kProgressBar, ElementKind::ProgressBar);
-    v.add(bar);
-    v.add(makeElement(kRecordsLabel, ElementKind::Label));
-    if (env_.choosePlanFile)
-        v.add(makeElement(kOpenPlanButton, ElementKind::Button, env_.tr("Open Plan…")));
-    v.add(makeElement(kBurnPlanButton, ElementKind::Button, env_.tr("Burn plan"))).role =
-        ElementRole::Primary;
     refresh();
 }
 
@@ -95,88 +107,127 @@ void SitePlanViewController::refresh() {
     const SitePlan* plan = env_.site.plan();
     v.heading =
         plan ? std::filesystem::path(plan->source).filename().string() : env_.tr("No site plan");
-    const std::size_t rows = plan ? plan->rows.size() : 0;
-    const std::size_t verified = env_.site.verifiedRows();
     v.hint = env_.tr("Burn plan burns every online AM whose row is not verified yet.");
-    v.setText(kProgressBar, env_.tr("%1 of %2 rows verified", verified, rows));
-    v.setValue(kProgressBar, rows ? static_cast<double>(verified) / static_cast<double>(rows) : 0);
-    v.setText(kRecordsLabel, env_.site.records()
-                                 ? std::string()
-                                 : env_.tr("Running without records (%1): what this run "
-                                           "verifies is not kept.",
-                                           env_.site.recordsProblem()));
-    v.setEnabled(kBurnPlanButton, plan && !burningPlan_);
 
-    // The rows, listed afresh before the buttons.
-    std::vector<Element> buttons;
-    for (const Element& e : v.elements()) {
-        if (e.kind == ElementKind::Button)
-            buttons.push_back(e);
-    }
-    v.removeElements(kRowPrefix);
-    for (const Element& b : buttons)
-        v.removeElements(b.id);
+    // The rows in the order they are listed, each with its text and whether it can be opened.
+    struct Listed {
+        int rank;
+        int line;
+        std::string text;
+        bool enabled;
+    };
+    std::vector<Listed> listed;
     if (plan) {
+        for (const PlanRejection& r : plan->rejected) {
+            listed.push_back(
+                {0, r.line,
+                 env_.tr("%1 — rejected: line %2, %3: %4",
+                         r.esn.empty() ? env_.tr("(no ESN)") : r.esn, r.line, r.column, r.message),
+                 false});
+        }
         for (const PlanRow& row : plan->rows) {
             const auto status = env_.site.status(row, env_.singleton, env_.globalVariable);
             std::string text = row.esn + " — " + SiteSession::describe(status, env_.translator) +
                                "\n" + valuesText(row, env_.translator);
             if (!row.note.empty())
                 text += "\n" + row.note;
-            v.add(makeElement(kRowPrefix + std::to_string(row.line), ElementKind::Row, text));
+            listed.push_back({attentionRank(status.state), row.line, std::move(text), true});
         }
-        for (const PlanRejection& r : plan->rejected) {
-            Element e = makeElement(
-                kRowPrefix + std::to_string(r.line), ElementKind::Row,
-                env_.tr("%1 — rejected: line %2, %3: %4",
-                        r.esn.empty() ? env_.tr("(no ESN)") : r.esn, r.line, r.column, r.message));
-            e.enabled = false;
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const Listed& a, const Listed& b) { return a.rank < b.rank; });
+    }
+    std::vector<int> lines;
+    for (const Listed& l : listed)
+        lines.push_back(l.line);
+
+    const bool burning = env_.planBurn.running();
+    const bool sameLayout = lines == listedLines_ && v.find(kProgressBar) &&
+                            (v.find(kStopPlanButton) != nullptr) == burning;
+    if (!sameLayout) {
+        // Listed afresh: the buttons on top, the count, then the rows.
+        v.removeElements(kRowPrefix);
+        for (const char* id :
+             {kOpenPlanButton, kBurnPlanButton, kStopPlanButton, kProgressBar, kRecordsLabel})
+            v.removeElements(id);
+        if (env_.choosePlanFile && !burning)
+            v.add(makeElement(kOpenPlanButton, ElementKind::Button, env_.tr("Open Plan…")));
+        if (burning)
+            v.add(makeElement(kStopPlanButton, ElementKind::Button, env_.tr("Stop"))).role =
+                ElementRole::Destructive;
+        else
+            v.add(makeElement(kBurnPlanButton, ElementKind::Button, env_.tr("Burn plan"))).role =
+                ElementRole::Primary;
+        v.add(makeElement(kProgressBar, ElementKind::ProgressBar));
+        v.add(makeElement(kRecordsLabel, ElementKind::Label));
+        for (const Listed& l : listed) {
+            Element e = makeElement(kRowPrefix + std::to_string(l.line), ElementKind::Row, l.text);
+            e.enabled = l.enabled;
             v.add(e);
         }
+        listedLines_ = lines;
+    } else {
+        // The same rows in the same order: only their texts change, and a front end keeps its
+        // place in the list.
+        for (const Listed& l : listed)
+            v.setText(kRowPrefix + std::to_string(l.line), l.text);
     }
-    for (const Element& b : buttons)
-        v.add(b);
+    const std::size_t rows = env_.site.rowCount();
+    const std::size_t verified = env_.site.verifiedRows();
+    v.setText(kProgressBar, env_.site.countText(env_.translator));
+    v.setValue(kProgressBar, rows ? static_cast<double>(verified) / static_cast<double>(rows) : 0);
+    v.setText(kRecordsLabel, env_.site.records()
+                                 ? std::string()
+                                 : env_.tr("Running without records (%1): what this run "
+                                           "verifies is not kept.",
+                                           env_.site.recordsProblem()));
+    if (v.find(kBurnPlanButton))
+        v.setEnabled(kBurnPlanButton, plan != nullptr);
     v.setNeedsDisplay();
 }
 
 void SitePlanViewController::buttonPressed(const std::string& id) {
     if (id == kBurnPlanButton) {
         burnPlan();
+    } else if (id == kStopPlanButton) {
+        env_.planBurn.stop();
+        refresh();
     } else if (id == kOpenPlanButton && env_.choosePlanFile) {
         if (auto path = env_.choosePlanFile())
             loadPlanFile(env_, *path);
     } else if (id.rfind(kRowPrefix, 0) == 0) {
-        int row = 0;
-        for (const Element& e : view().elements()) {
-            if (e.id == id)
-                return rowSelected(row);
-            row += e.kind == ElementKind::Row;
-        }
+        const auto at = std::find(listedLines_.begin(), listedLines_.end(),
+                                  std::atoi(id.c_str() + std::string_view(kRowPrefix).size()));
+        if (at != listedLines_.end())
+            rowSelected(static_cast<int>(at - listedLines_.begin()));
     }
 }
 
 void SitePlanViewController::rowSelected(int index) {
     const SitePlan* plan = env_.site.plan();
-    if (!plan || index < 0 || static_cast<std::size_t>(index) >= plan->rows.size())
+    if (!plan || index < 0 || static_cast<std::size_t>(index) >= listedLines_.size())
         return;
-    const PlanRow& row = plan->rows[static_cast<std::size_t>(index)];
-    const auto status = env_.site.status(row, env_.singleton, env_.globalVariable);
+    const int line = listedLines_[static_cast<std::size_t>(index)];
+    const auto row = std::find_if(plan->rows.begin(), plan->rows.end(),
+                                  [line](const PlanRow& r) { return r.line == line; });
+    if (row == plan->rows.end())
+        return;  // a rejected row: its reason is in the list
+    const auto status = env_.site.status(*row, env_.singleton, env_.globalVariable);
     const std::string lines[] = {
-        env_.tr("ESN: %1", row.esn),
+        env_.tr("ESN: %1", row->esn),
         env_.tr("State: %1", SiteSession::describe(status, env_.translator)),
-        env_.tr("IP Address: %1", row.texts.ip),
-        env_.tr("TPID1: %1", row.texts.tpid1),
-        env_.tr("TPID2: %1", row.texts.tpid2),
-        env_.tr("Pevlan: %1", row.texts.pevlan),
-        env_.tr("Cevlan: %1", row.texts.cevlan),
-        env_.tr("Device Name: %1", row.texts.deviceName),
-        env_.tr("Port Name: %1", row.texts.portName),
-        env_.tr("Line: %1", row.line)};
+        env_.tr("IP Address: %1", row->texts.ip),
+        env_.tr("TPID1: %1", row->texts.tpid1),
+        env_.tr("TPID2: %1", row->texts.tpid2),
+        env_.tr("Pevlan: %1", row->texts.pevlan),
+        env_.tr("Cevlan: %1", row->texts.cevlan),
+        env_.tr("Device Name: %1", row->texts.deviceName),
+        env_.tr("Port Name: %1", row->texts.portName),
+        env_.tr("Line: %1", row->line)};
     std::string text;
-    for (const std::string& line : lines)
-        text += (text.empty() ? "" : "\n") + line;
-    if (!row.note.empty())
-        text += "\n" + env_.tr("Note: %1", row.note);
+    for (const std::string& l : lines)
+        text += (text.empty() ? "" : "\n") + l;
+    if (!row->note.empty())
+        text += "\n" + env_.tr("Note: %1", row->note);
     env_.ui->showResultDialog(
         std::make_shared<ResultDialogView>(env_.tr("Plan Row"), text, env_.ui->okButtonTitle()));
 }
@@ -184,78 +235,56 @@ void SitePlanViewController::rowSelected(int index) {
 // ---- Burning the plan ----
 
 void SitePlanViewController::burnPlan() {
-    if (burningPlan_ || !env_.site.plan())
+    if (burningPlan() || !env_.site.plan())
         return;
-    burningPlan_ = true;
-    attempted_.clear();
+    if (!env_.site.records() && !env_.site.burnWithoutRecords) {
+        // What is verified would not be kept: asked once a run.
+        std::weak_ptr<AlertViewDelegate> self = std::shared_ptr<AlertViewDelegate>(
+            shared_from_this(), static_cast<AlertViewDelegate*>(this));
+        recordsOffQuestion_ = std::make_shared<AlertView>(
+            env_.tr("Records"), env_.tr("Records are off: burn without keeping a record?"), self,
+            env_.tr("Cancel"), std::vector<std::string>{env_.tr("Burn")});
+        env_.ui->showAlert(recordsOffQuestion_);
+        return;
+    }
+    env_.planBurn.start();
     refresh();
-    burnNext();
 }
 
-void SitePlanViewController::burnNext() {
-    const SitePlan* plan = env_.site.plan();
-    if (!burningPlan_ || !plan)
-        return;
-    for (const PlanRow& row : plan->rows) {
-        const auto status = env_.site.status(row, env_.singleton, env_.globalVariable);
-        if (status.state != SiteSession::RowState::Online || attempted_.count(row.esn))
-            continue;
-        attempted_.insert(row.esn);
-        auto screen = AMBurningViewController::create(env_);
-        auto root = std::dynamic_pointer_cast<AMStateInfoViewController>(
-            env_.ui->navigation().rootViewController());
-        screen->setAMTitle(root ? root->titleOfPort(status.port) : row.esn);
-        screen->setAMNumber(static_cast<std::uint32_t>(status.port));
-        screen->setObserver(
-            std::shared_ptr<BurnObserver>(shared_from_this(), static_cast<BurnObserver*>(this)));
-        env_.ui->navigation().pushViewController(screen, true);
-        return;
-    }
-    finishPlanBurn();
-}
-
-void SitePlanViewController::finishPlanBurn() {
-    burningPlan_ = false;
+void SitePlanViewController::planBurnFinished(const PlanBurnSummary& summary) {
     refresh();
-    const SitePlan* plan = env_.site.plan();
-    const std::size_t rows = plan ? plan->rows.size() : 0;
-    if (env_.site.onPlanBurnFinished)
-        env_.site.onPlanBurnFinished(env_.site.verifiedRows(), rows);
-    env_.ui->showAlertWithTitle(env_.tr("Site Plan"),
-                                env_.tr("%1 of %2 rows verified", env_.site.verifiedRows(), rows));
+    env_.ui->showAlertWithTitle(env_.tr(kSiteTitle),
+                                planBurnSummaryText(summary, env_.site, env_.translator));
 }
 
-void SitePlanViewController::burnScreenReady(AMBurningViewController& screen) {
-    if (!burningPlan_)
-        return;
-    screen.fillFromPlan();
-    screen.burningAM();
-    if (!screen.burning()) {
-        // Refused before anything was sent (the AM went offline meanwhile).
-        burnEnded(screen, false, env_.tr("AM%1已断开!", screen.AMNumber), false);
-    }
+bool SitePlanViewController::shouldGoBack() {
+    if (!burningPlan())
+        return true;
+    std::weak_ptr<AlertViewDelegate> self = std::shared_ptr<AlertViewDelegate>(
+        shared_from_this(), static_cast<AlertViewDelegate*>(this));
+    leaveQuestion_ = std::make_shared<AlertView>(
+        env_.tr(kSiteTitle), env_.tr("Stop burning the plan?"), self, env_.tr("Keep burning"),
+        std::vector<std::string>{env_.tr("Stop")});
+    env_.ui->showAlert(leaveQuestion_);
+    return false;
 }
 
-void SitePlanViewController::burnEnded(AMBurningViewController& screen, bool verified,
-                                       const std::string& alert, bool linkLost) {
-    if (env_.site.onPlanRowBurned)
-        env_.site.onPlanRowBurned(screen.planEsn(), verified, alert);
-    if (linkLost) {
-        // The burn screen's link-failure alert takes the operator back to the AM state screen.
-        burningPlan_ = false;
-        return;
+void SitePlanViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (&alert == recordsOffQuestion_.get()) {
+        recordsOffQuestion_.reset();
+        if (index == 1) {
+            env_.site.burnWithoutRecords = true;
+            burnPlan();
+        }
+    } else if (&alert == leaveQuestion_.get()) {
+        leaveQuestion_.reset();
+        if (index == 1) {
+            env_.planBurn.stop();
+            auto& navigation = env_.ui->navigation();
+            if (navigation.topViewController().get() == this)
+                navigation.popViewControllerAnimated(true);
+        }
     }
-    // The next AM once this step is over; the burn screen leaves first.
-    std::weak_ptr<bool> alive = alive_;
-    std::weak_ptr<ViewController> burnScreen = screen.shared_from_this();
-    env_.mainQueue().post([this, alive, burnScreen] {
-        if (!alive.lock())
-            return;
-        auto& navigation = env_.ui->navigation();
-        if (auto top = navigation.topViewController(); top && top == burnScreen.lock())
-            navigation.popViewControllerAnimated(true);
-        burnNext();
-    });
 }
 
 }  // namespace amfield

@@ -1,17 +1,18 @@
-// The site plan: one row per plan entry with its ESN, its values and its state (pending, online on
-// PORTn, burning, verified with the time, failed with the alert text, rejected with the reason),
-// a bar of the rows verified, and "Burn plan", which burns every online AM whose row is pending,
-// one after another, each through the burn screen's own sequence and verification, and stops at a
-// link loss. Passive towards the link: the AM state screen beneath keeps the replies while it is in
-// front. Main queue only.
+// The site plan: "Open Plan…" and "Burn plan" (or "Stop" while the plan burns) at the top, the
+// count of rows verified, then one row per plan entry with its ESN, its values and its state
+// (pending, online on PORTn, burning n/7, verified with the time, failed with the alert, rejected
+// with the reason), the rows that need the operator first. "Burn plan" starts the plan burn below
+// the screens (site/PlanBurn) and shows each row's progress; leaving while it burns asks first.
+// Passive towards the link: the AM state screen beneath keeps the replies while it is in front.
+// Main queue only.
 #pragma once
 
 #include <memory>
-#include <set>
 #include <string>
+#include <vector>
 
-#include "screens/AMBurningViewController.h"
 #include "screens/AppEnvironment.h"
+#include "ui/Overlays.h"
 #include "ui/ViewController.h"
 
 namespace amfield {
@@ -21,11 +22,13 @@ namespace amfield {
 bool loadPlanFile(AppEnvironment& env, const std::string& path);
 
 class SitePlanViewController : public ViewController,
-                               public BurnObserver,
+                               public PlanBurn::Listener,
+                               public LinkObserver,
                                public AlertViewDelegate {
 public:
     static constexpr const char* kKind = "SitePlanViewController";
     static constexpr const char* kBurnPlanButton = "burnPlanButton";
+    static constexpr const char* kStopPlanButton = "stopPlanButton";
     static constexpr const char* kOpenPlanButton = "openPlanButton";
     static constexpr const char* kProgressBar = "planProgress";
 
@@ -38,27 +41,28 @@ public:
     void buttonPressed(const std::string& id) override;
     void rowSelected(int row) override;
     void rightBarButtonPressed() override;
+    bool shouldGoBack() override;
 
-    // Burns every online AM whose plan row is pending, one after another.
+    // Burns every online AM whose plan row is not verified (asking first when the records are off).
     void burnPlan();
-    bool burningPlan() const { return burningPlan_; }
+    bool burningPlan() const { return env_.planBurn.running(); }
 
-    void burnScreenReady(AMBurningViewController& screen) override;
-    void burnEnded(AMBurningViewController& screen, bool verified, const std::string& alert,
-                   bool linkLost) override;
-    void alertViewClickedButtonAtIndex(AlertView& alert, int index) override {}
+    void planBurnFinished(const PlanBurnSummary& summary) override;
+    // The rows follow their AMs coming and going.
+    void linkPortsReported() override { refresh(); }
+    void linkAMIdentified(int) override { refresh(); }
+    void alertViewClickedButtonAtIndex(AlertView& alert, int index) override;
 
 private:
     void refresh();
-    void burnNext();
-    void finishPlanBurn();
     // The AM state screen keeps the link's replies while this screen is in front.
     void giveRepliesToTheRoot();
 
     AppEnvironment& env_;
-    bool burningPlan_ = false;
-    std::set<std::string> attempted_;  // ESNs burned by the plan burn in progress
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The plan's lines in the order their rows are listed.
+    std::vector<int> listedLines_;
+    std::shared_ptr<AlertView> recordsOffQuestion_;
+    std::shared_ptr<AlertView> leaveQuestion_;
 };
 
 }  // namespace amfield

@@ -194,7 +194,8 @@ PresentationModel::Outcome PresentationModel::goBack(const ViewController& scree
     if (navigation_.viewControllers().size() <= 1)
         return Outcome::NoSuchElement;
     inputTaken();
-    navigation_.popViewControllerAnimated(true);
+    if (navigation_.topViewController()->shouldGoBack())
+        navigation_.popViewControllerAnimated(true);
     return Outcome::Taken;
 }
 
@@ -210,6 +211,7 @@ PresentationModel::Outcome PresentationModel::edit(const ViewController& screen,
         return Outcome::Disabled;
     inputTaken();
     front->view().userEditedText(id, text);
+    front->textEdited(id);
     return Outcome::Taken;
 }
 

@@ -25,7 +25,9 @@ enum class InputHint { Default, NumbersAndPunctuation };
 
 // What an element is for, so that every front end can draw it fittingly without knowing the
 // screen: the screen's main action, an action that cannot be undone, or a port of the box.
-enum class ElementRole { Default, Primary, Destructive, PortCard };
+// BesideMain: a button that belongs next to the screen's main (Primary) action and is shown with
+// it wherever the front end keeps that action in sight.
+enum class ElementRole { Default, Primary, Destructive, PortCard, BesideMain };
 
 struct Rgb {
     int red = 0, green = 0, blue = 0;  // 0..255

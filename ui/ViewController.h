@@ -42,6 +42,10 @@ public:
     virtual void rightBarButtonPressed() {}  // the "Setting" button
     virtual void rowSelected(int row) {}
     virtual void backgroundTapped() { view_.endEditing(); }
+    // The operator changed the text of field `id` (already in the view).
+    virtual void textEdited(const std::string& id) {}
+    // The operator asks to go back: false keeps the screen (it may ask first, and leave itself).
+    virtual bool shouldGoBack() { return true; }
 
 private:
     std::string kind_;

@@ -12,6 +12,8 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
             options.version = true;
         } else if (a == "--demo") {
             options.demo = true;
+        } else if (a == "--no-records") {
+            options.noRecords = true;
         } else if (a == "--box" || a.rfind("--box=", 0) == 0) {
             std::string value;
             if (a == "--box") {
@@ -49,6 +51,8 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
     }
     if (options.demo && options.box)
         return {std::nullopt, "--demo and --box exclude each other"};
+    if (options.noRecords && options.records)
+        return {std::nullopt, "--records and --no-records exclude each other"};
     return {options, {}};
 }
 
@@ -66,6 +70,8 @@ std::string ConsoleOptions::usage() {
            "  --plan FILE        a site plan (CSV) to burn from: the plan commands\n"
            "  --records PATH     the records of every operation (default:\n"
            "                     $XDG_DATA_HOME/amfield/records.sqlite)\n"
+           "  --no-records       keep no records, and burn a plan all the same (otherwise\n"
+           "                     `plan burn` is refused while the records are off)\n"
            "  --trace FILE       write every frame sent and received to FILE\n"
            "                     (amfield-decode --trace FILE explains it)\n"
            "  --lang LANGUAGE    the language of the screens, alerts and messages: original\n"

@@ -21,6 +21,8 @@ struct ConsoleOptions {
     std::optional<std::string> plan;
     // `--records PATH`: the records instead of the default place.
     std::optional<std::string> records;
+    // `--no-records`: run without records, and burn a plan all the same.
+    bool noRecords = false;
     // `--trace FILE`: every frame sent and received, for amfield-decode --trace.
     std::optional<std::string> trace;
     // `--lang original|en|zh`: the language of the screens' texts (the CLI's own words stay).

@@ -1,8 +1,5 @@
 #include "apps/console/PlanCommands.h"
 
-#include "screens/AMStateInfoViewController.h"
-#include "screens/SitePlanViewController.h"
-
 namespace amfield {
 namespace {
 
@@ -11,22 +8,57 @@ constexpr double kPlanBurnSeconds = 300;
 
 }  // namespace
 
+// Prints what the burns of planned AMs do, in the lines scripts wait for.
+class PlanCommands::Printer : public PlanBurn::Listener, public BurnServiceListener {
+public:
+    explicit Printer(PlanCommands& commands) : commands_(commands) {}
+    void burnStarted(BurnJob& job) override { step(job, ""); }
+    void burnProgress(BurnJob& job) override {
+        if (job.stored() > 0 && job.stage() == BurnStage::Burning)
+            step(job, " " + std::to_string(job.stored()) + "/7");
+    }
+    void burnStored(BurnJob& job) override {
+        if (commands_.env_.site.rowFor(job.esn()))
+            commands_.ui_.print("plan: " + job.esn() + " verifying PORT" +
+                                std::to_string(job.port()));
+    }
+    void step(BurnJob& job, const std::string& progress) {
+        if (commands_.env_.site.rowFor(job.esn()))
+            commands_.ui_.print("plan: " + job.esn() + " burning PORT" +
+                                std::to_string(job.port()) + progress);
+    }
+    void planRowBurned(const std::string& esn, const BurnOutcome& outcome,
+                       const std::string& alert) override {
+        commands_.ui_.print("plan: " + esn +
+                            (outcome.verified() ? " verified" : " failed: " + alert));
+    }
+    void planBurnFinished(const PlanBurnSummary& s) override {
+        ConsoleUserInterface& ui = commands_.ui_;
+        ui.print("plan: burned " + std::to_string(s.burned) + ": " + std::to_string(s.verified) +
+                 " verified (" + std::to_string(s.alreadySet) + " already set), " +
+                 std::to_string(s.failed) + " failed");
+        ui.print("plan: skipped " +
+                 std::to_string(s.skippedVerified + s.skippedOffline + s.skippedBusy +
+                                s.skippedRejected) +
+                 ": " + std::to_string(s.skippedVerified) + " verified before, " +
+                 std::to_string(s.skippedOffline + s.skippedBusy) + " not online, " +
+                 std::to_string(s.skippedRejected) + " rejected");
+        if (s.linkLost)
+            ui.print("plan: stopped: the link to the box was lost");
+        else if (s.stoppedByOperator)
+            ui.print("plan: stopped by the operator");
+        commands_.count();
+    }
+
+private:
+    PlanCommands& commands_;
+};
+
 PlanCommands::PlanCommands(AppEnvironment& env, ConsoleUserInterface& ui,
                            ConsoleCommandInterpreter& interpreter)
-    : env_(env), ui_(ui), interpreter_(interpreter) {
-    env_.site.onPlanRowBurned = [this](const std::string& esn, bool verified,
-                                       const std::string& alert) {
-        ui_.print("plan: " + esn + (verified ? " verified" : " failed: " + alert));
-    };
-    env_.site.onPlanBurnFinished = [this](std::size_t, std::size_t) {
-        burning_ = false;
-        summary();
-    };
-}
-
-PlanCommands::~PlanCommands() {
-    env_.site.onPlanRowBurned = nullptr;
-    env_.site.onPlanBurnFinished = nullptr;
+    : env_(env), ui_(ui), interpreter_(interpreter), printer_(std::make_shared<Printer>(*this)) {
+    env_.planBurn.addListener(printer_);
+    env_.burns.addListener(printer_);
 }
 
 std::string PlanCommands::stateWord(const SiteSession::RowStatus& status) {
@@ -34,13 +66,14 @@ std::string PlanCommands::stateWord(const SiteSession::RowStatus& status) {
         case SiteSession::RowState::Pending:
             return "pending";
         case SiteSession::RowState::Online:
-            return "online PORT" + std::to_string(status.port);
+            return "online PORT" + std::to_string(status.port) +
+                   (status.alert.empty() ? "" : " (last burn failed: " + status.alert + ")");
         case SiteSession::RowState::Burning:
             return "burning PORT" + std::to_string(status.port);
         case SiteSession::RowState::Verified:
-            return "verified";
+            return status.alreadySet ? "already set" : "verified";
         case SiteSession::RowState::Failed:
-            return "failed: " + status.text;
+            return "failed: " + status.alert;
     }
     return {};
 }
@@ -54,8 +87,10 @@ bool PlanCommands::run(const std::string& word, const std::string& rest) {
         list();
     } else if (rest == "burn") {
         burn();
+    } else if (rest == "stop") {
+        env_.planBurn.stop();
     } else {
-        ui_.print("error: plan takes nothing or burn");
+        ui_.print("error: plan takes nothing, burn or stop");
     }
     return true;
 }
@@ -71,43 +106,35 @@ void PlanCommands::printRejections() {
 
 void PlanCommands::list() {
     const SitePlan& plan = *env_.site.plan();
+    // The rejected rows first: they need the operator.
+    for (const PlanRejection& r : plan.rejected)
+        ui_.print("plan: " + (r.esn.empty() ? "(no ESN)" : r.esn) + " rejected: line " +
+                  std::to_string(r.line) + ", " + r.column + ": " + r.message);
     for (const PlanRow& row : plan.rows) {
         ui_.print("plan: " + row.esn + " " +
                   stateWord(env_.site.status(row, env_.singleton, env_.globalVariable)));
     }
-    for (const PlanRejection& r : plan.rejected)
-        ui_.print("plan: " + (r.esn.empty() ? "(no ESN)" : r.esn) + " rejected: line " +
-                  std::to_string(r.line) + ", " + r.column + ": " + r.message);
-    summary();
+    count();
 }
 
-void PlanCommands::summary() {
-    const SitePlan* plan = env_.site.plan();
+void PlanCommands::count() {
     ui_.print("plan: " + std::to_string(env_.site.verifiedRows()) + " of " +
-              std::to_string(plan ? plan->rows.size() : 0) + " verified");
+              std::to_string(env_.site.rowCount()) + " verified, " +
+              std::to_string(env_.site.rejectedRows()) + " rejected");
 }
 
 void PlanCommands::burn() {
-    auto& navigation = env_.ui->navigation();
-    auto planScreen =
-        std::dynamic_pointer_cast<SitePlanViewController>(navigation.topViewController());
-    if (!planScreen) {
-        // From wherever the operator is: back to the AM state screen, then its burn by file.
-        navigation.popToRootViewControllerAnimated(false);
-        auto root =
-            std::dynamic_pointer_cast<AMStateInfoViewController>(navigation.rootViewController());
-        if (!root)
-            return;
-        root->burningbyFile();
-        planScreen =
-            std::dynamic_pointer_cast<SitePlanViewController>(navigation.topViewController());
-    }
-    if (!planScreen)
+    if (!env_.site.records() && !env_.site.burnWithoutRecords) {
+        ui_.print("plan: refused: the records are off (" + env_.site.recordsProblem() +
+                  "); start amfield-cli with --no-records to burn without keeping a record");
         return;
-    burning_ = true;
-    planScreen->burnPlan();
+    }
+    if (!env_.planBurn.start()) {
+        ui_.print("plan: a plan burn is under way");
+        return;
+    }
     interpreter_.waitFor(
-        "plan burn", [this] { return !burning_; }, kPlanBurnSeconds);
+        "plan burn", [this] { return !env_.planBurn.running(); }, kPlanBurnSeconds);
 }
 
 }  // namespace amfield

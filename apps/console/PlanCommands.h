@@ -1,12 +1,17 @@
 // The site plan's commands of amfield-cli, with their own stable prefix "plan: ":
-//   plan        one line per row (ESN and state word), then "plan: K of N verified"
-//   plan burn   burns every online AM whose row is pending, one after another, printing
-//               "plan: ESN verified" or "plan: ESN failed: TEXT" for each, then the summary;
-//               the lines after it wait until it is over
+//   plan        the rejected rows, then one line per row (ESN and state word), then
+//               "plan: K of N verified, R rejected"
+//   plan burn   burns every online AM whose row is not verified, printing for each
+//               "plan: ESN burning PORTn", "plan: ESN burning PORTn k/7" as items are stored,
+//               "plan: ESN verifying PORTn", then "plan: ESN verified" or "plan: ESN failed: TEXT";
+//               then the summary; the lines after it wait until it is over. Refused while the
+//               records are off, unless the program was started with --no-records.
+//   plan stop   starts no further burn; the plan burn ends once its burns under way have ended
 // Main queue only.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "apps/console/ConsoleCommandInterpreter.h"
@@ -19,26 +24,26 @@ class PlanCommands {
 public:
     PlanCommands(AppEnvironment& env, ConsoleUserInterface& ui,
                  ConsoleCommandInterpreter& interpreter);
-    ~PlanCommands();
 
     // Runs `plan ...`; false for any other command.
     bool run(const std::string& word, const std::string& rest);
     // The rows the plan refused, one line each ("plan: line N, COLUMN: MESSAGE (ESN)").
     void printRejections();
 
-    // The state words of the CLI: pending, online PORTn, burning PORTn, verified,
-    // failed: TEXT, rejected: TEXT.
+    // The state words of the CLI: pending, online PORTn, burning PORTn, verified, already set,
+    // failed: TEXT.
     static std::string stateWord(const SiteSession::RowStatus& status);
 
 private:
+    class Printer;
     void list();
     void burn();
-    void summary();
+    void count();
 
     AppEnvironment& env_;
     ConsoleUserInterface& ui_;
     ConsoleCommandInterpreter& interpreter_;
-    bool burning_ = false;
+    std::shared_ptr<Printer> printer_;
 };
 
 }  // namespace amfield

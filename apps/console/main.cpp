@@ -96,7 +96,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        const auto recordsProblem = handset.openRecords(options.records);
+        std::optional<std::string> recordsProblem;
+        if (options.noRecords) {
+            recordsProblem = "--no-records";
+            env.site.setRecordsUnavailable(*recordsProblem);
+            env.site.burnWithoutRecords = true;
+        } else {
+            recordsProblem = handset.openRecords(options.records);
+        }
 
         ConsoleCommandInterpreter interpreter(queue, ui, [&queue] { queue.stop(); });
         interpreter.echo = !::isatty(STDIN_FILENO);

@@ -78,6 +78,7 @@ struct ScreenWidget::Placement {
     bool hasImage = false;
     bool expanding = false;
     QWidget* footer = nullptr;
+    QHBoxLayout* footerRow = nullptr;  // the main action and the buttons beside it
 };
 
 void ScreenWidget::build() {
@@ -173,7 +174,16 @@ void ScreenWidget::placeElement(Placement& place, const std::vector<Element>& el
 
     switch (e.kind) {
         case ElementKind::Label:
-            place.layout->addWidget(createLabel(e, place.labelsHeadTheScreen));
+            if (place.hasInputs && e.role == ElementRole::BesideMain) {
+                // Said where the main action is, and read before it.
+                if (!place.footer)
+                    place.footer = createFooter();
+                QWidget* label = createLabel(e, false);
+                label->setParent(place.footer);
+                place.footer->layout()->addWidget(label);
+            } else {
+                place.layout->addWidget(createLabel(e, place.labelsHeadTheScreen));
+            }
             break;
         case ElementKind::Button:
             placeButton(place, elements, index);
@@ -232,11 +242,17 @@ void ScreenWidget::placeButton(Placement& place, const std::vector<Element>& ele
         }
     }
     QWidget* b = createButton(e);
-    if (place.hasInputs && e.role == ElementRole::Primary) {
+    if (place.hasInputs && (e.role == ElementRole::Primary || e.role == ElementRole::BesideMain)) {
+        // The form's main action stays in reach under the fields, with what belongs beside it.
         if (!place.footer)
             place.footer = createFooter();
+        if (!place.footerRow) {
+            place.footerRow = new QHBoxLayout;
+            place.footerRow->setSpacing(10);
+            static_cast<QVBoxLayout*>(place.footer->layout())->addLayout(place.footerRow);
+        }
         b->setParent(place.footer);
-        place.footer->layout()->addWidget(b);
+        place.footerRow->addWidget(b, e.role == ElementRole::Primary ? 2 : 1);
     } else if (place.tileRunLeft > 0) {
         place.tiles->addWidget(b, place.tileIndex / 2, place.tileIndex % 2);
         ++place.tileIndex;

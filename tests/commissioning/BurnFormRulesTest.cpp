@@ -19,7 +19,7 @@ BurnFormTexts goodForm() {
 struct RefusedCase {
     const char* name;
     std::function<void(BurnFormTexts&)> change;
-    BurnField field;
+    BurnItem field;
     const char* message;
 };
 
@@ -47,93 +47,93 @@ std::string repeated(const std::string& piece, int times) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, BurnFormRefused,
     ::testing::Values(
-        RefusedCase{"IpThreeGroups", [](auto& t) { t.ip = "1.2.3"; }, BurnField::IP,
+        RefusedCase{"IpThreeGroups", [](auto& t) { t.ip = "1.2.3"; }, BurnItem::IP,
                     "IP地址校验失败"},
-        RefusedCase{"IpLeadingSpace", [](auto& t) { t.ip = " 1.2.3.4"; }, BurnField::IP,
+        RefusedCase{"IpLeadingSpace", [](auto& t) { t.ip = " 1.2.3.4"; }, BurnItem::IP,
                     "IP地址校验失败"},
-        RefusedCase{"IpGroupAbove255", [](auto& t) { t.ip = "256.1.1.1"; }, BurnField::IP,
+        RefusedCase{"IpGroupAbove255", [](auto& t) { t.ip = "256.1.1.1"; }, BurnItem::IP,
                     "IP地址校验失败"},
         // The expression admits leading zeros; the standard conversion does not.
         RefusedCase{"IpLeadingZerosRefusedByTheConversion",
-                    [](auto& t) { t.ip = "010.000.001.255"; }, BurnField::IP, "IP地址校验失败"},
+                    [](auto& t) { t.ip = "010.000.001.255"; }, BurnItem::IP, "IP地址校验失败"},
         RefusedCase{"IpBeforeTpid1",
                     [](auto& t) {
                         t.ip = "a.b.c.d";
                         t.tpid1 = "0x1";
                     },
-                    BurnField::IP, "IP地址校验失败"},
-        RefusedCase{"Tpid1Hex", [](auto& t) { t.tpid1 = "0x1"; }, BurnField::TPID1,
+                    BurnItem::IP, "IP地址校验失败"},
+        RefusedCase{"Tpid1Hex", [](auto& t) { t.tpid1 = "0x1"; }, BurnItem::TPID1,
                     "VLANTYPE1含非法字符，请输入纯数字！"},
-        RefusedCase{"Tpid1Letters", [](auto& t) { t.tpid1 = "12a"; }, BurnField::TPID1,
+        RefusedCase{"Tpid1Letters", [](auto& t) { t.tpid1 = "12a"; }, BurnItem::TPID1,
                     "VLANTYPE1含非法字符，请输入纯数字！"},
-        RefusedCase{"Tpid1Negative", [](auto& t) { t.tpid1 = "-1"; }, BurnField::TPID1,
+        RefusedCase{"Tpid1Negative", [](auto& t) { t.tpid1 = "-1"; }, BurnItem::TPID1,
                     "VLANTYPE1长度为2bytes"},
-        RefusedCase{"Tpid1Above16Bits", [](auto& t) { t.tpid1 = "65536"; }, BurnField::TPID1,
+        RefusedCase{"Tpid1Above16Bits", [](auto& t) { t.tpid1 = "65536"; }, BurnItem::TPID1,
                     "VLANTYPE1长度为2bytes"},
         RefusedCase{"Tpid1ElevenDigitsSaturates", [](auto& t) { t.tpid1 = "99999999999"; },
-                    BurnField::TPID1, "VLANTYPE1长度为2bytes"},
+                    BurnItem::TPID1, "VLANTYPE1长度为2bytes"},
         RefusedCase{"Tpid1HugeNegativeSaturates", [](auto& t) { t.tpid1 = "-99999999999"; },
-                    BurnField::TPID1, "VLANTYPE1长度为2bytes"},
-        RefusedCase{"Tpid2Hex", [](auto& t) { t.tpid2 = "0x8100"; }, BurnField::TPID2,
+                    BurnItem::TPID1, "VLANTYPE1长度为2bytes"},
+        RefusedCase{"Tpid2Hex", [](auto& t) { t.tpid2 = "0x8100"; }, BurnItem::TPID2,
                     "VLANTYPE2含非法字符，请输入纯数字！"},
-        RefusedCase{"Tpid2Above16Bits", [](auto& t) { t.tpid2 = "65536"; }, BurnField::TPID2,
+        RefusedCase{"Tpid2Above16Bits", [](auto& t) { t.tpid2 = "65536"; }, BurnItem::TPID2,
                     "VLANTYPE2长度为2bytes"},
         RefusedCase{"Tpid1BeforeTpid2",
                     [](auto& t) {
                         t.tpid1 = "-1";
                         t.tpid2 = "x";
                     },
-                    BurnField::TPID1, "VLANTYPE1长度为2bytes"},
-        RefusedCase{"PevlanLetters", [](auto& t) { t.pevlan = "1o1"; }, BurnField::Pevlan,
+                    BurnItem::TPID1, "VLANTYPE1长度为2bytes"},
+        RefusedCase{"PevlanLetters", [](auto& t) { t.pevlan = "1o1"; }, BurnItem::Pevlan,
                     "Pevlan含非法字符，请输入纯数字！"},
-        RefusedCase{"Pevlan4095", [](auto& t) { t.pevlan = "4095"; }, BurnField::Pevlan,
+        RefusedCase{"Pevlan4095", [](auto& t) { t.pevlan = "4095"; }, BurnItem::Pevlan,
                     "Pevlan的范围是1~4094"},
-        RefusedCase{"PevlanNegative", [](auto& t) { t.pevlan = "-5"; }, BurnField::Pevlan,
+        RefusedCase{"PevlanNegative", [](auto& t) { t.pevlan = "-5"; }, BurnItem::Pevlan,
                     "Pevlan的范围是1~4094"},
         RefusedCase{"PevlanElevenDigitsIsRangeNotCharacters",
-                    [](auto& t) { t.pevlan = "12345678901"; }, BurnField::Pevlan,
+                    [](auto& t) { t.pevlan = "12345678901"; }, BurnItem::Pevlan,
                     "Pevlan的范围是1~4094"},
-        RefusedCase{"CevlanLetters", [](auto& t) { t.cevlan = "two"; }, BurnField::Cevlan,
+        RefusedCase{"CevlanLetters", [](auto& t) { t.cevlan = "two"; }, BurnItem::Cevlan,
                     "Cevlan含非法字符，请输入纯数字！"},
-        RefusedCase{"Cevlan4095", [](auto& t) { t.cevlan = "4095"; }, BurnField::Cevlan,
+        RefusedCase{"Cevlan4095", [](auto& t) { t.cevlan = "4095"; }, BurnItem::Cevlan,
                     "Cevlan的范围是1~4094"},
         RefusedCase{"CevlanBeforeDeviceName",
                     [](auto& t) {
                         t.cevlan = "4095";
                         t.deviceName = k64Units;
                     },
-                    BurnField::Cevlan, "Cevlan的范围是1~4094"},
+                    BurnItem::Cevlan, "Cevlan的范围是1~4094"},
         RefusedCase{"DeviceName64", [](auto& t) { t.deviceName = k64Units; },
-                    BurnField::DeviceName, "宿主设备名称不能超过63个字符"},
+                    BurnItem::Devicename, "宿主设备名称不能超过63个字符"},
         RefusedCase{"DeviceNameLengthBeforeCharacters",
-                    [](auto& t) { t.deviceName = repeated("机", 64); }, BurnField::DeviceName,
+                    [](auto& t) { t.deviceName = repeated("机", 64); }, BurnItem::Devicename,
                     "宿主设备名称不能超过63个字符"},
         RefusedCase{"DeviceNameChinese", [](auto& t) { t.deviceName = "机房A"; },
-                    BurnField::DeviceName, "宿主设备名称只能包含可打印的ASCII字符"},
+                    BurnItem::Devicename, "宿主设备名称只能包含可打印的ASCII字符"},
         RefusedCase{"DeviceNameLineBreak", [](auto& t) { t.deviceName = "rack 1\nshelf 2"; },
-                    BurnField::DeviceName, "宿主设备名称只能包含可打印的ASCII字符"},
-        RefusedCase{"DeviceNameTab", [](auto& t) { t.deviceName = "a\tb"; }, BurnField::DeviceName,
+                    BurnItem::Devicename, "宿主设备名称只能包含可打印的ASCII字符"},
+        RefusedCase{"DeviceNameTab", [](auto& t) { t.deviceName = "a\tb"; }, BurnItem::Devicename,
                     "宿主设备名称只能包含可打印的ASCII字符"},
         RefusedCase{"DeviceNameDelete", [](auto& t) { t.deviceName = "a\x7F"; },
-                    BurnField::DeviceName, "宿主设备名称只能包含可打印的ASCII字符"},
+                    BurnItem::Devicename, "宿主设备名称只能包含可打印的ASCII字符"},
         RefusedCase{"DeviceNameBeforePortName",
                     [](auto& t) {
                         t.deviceName = "机房A";
                         t.portName = k32Units;
                     },
-                    BurnField::DeviceName, "宿主设备名称只能包含可打印的ASCII字符"},
-        RefusedCase{"PortName32", [](auto& t) { t.portName = k32Units; }, BurnField::PortName,
+                    BurnItem::Devicename, "宿主设备名称只能包含可打印的ASCII字符"},
+        RefusedCase{"PortName32", [](auto& t) { t.portName = k32Units; }, BurnItem::Ifname,
                     "端口名称不能超过31个字符"},
         // Sixteen characters outside the basic plane are 32 UTF-16 code units.
         RefusedCase{"PortNameCountsUtf16Units", [](auto& t) { t.portName = repeated("😀", 16); },
-                    BurnField::PortName, "端口名称不能超过31个字符"},
+                    BurnItem::Ifname, "端口名称不能超过31个字符"},
         RefusedCase{"PortNameFifteenWideCharactersFitButAreNotAscii",
-                    [](auto& t) { t.portName = repeated("😀", 15); }, BurnField::PortName,
+                    [](auto& t) { t.portName = repeated("😀", 15); }, BurnItem::Ifname,
                     "端口名称只能包含可打印的ASCII字符"},
-        RefusedCase{"PortNameChinese", [](auto& t) { t.portName = "机房A"; }, BurnField::PortName,
+        RefusedCase{"PortNameChinese", [](auto& t) { t.portName = "机房A"; }, BurnItem::Ifname,
                     "端口名称只能包含可打印的ASCII字符"},
         RefusedCase{"PortNameLineBreak", [](auto& t) { t.portName = "GE0/0/1\r\n"; },
-                    BurnField::PortName, "端口名称只能包含可打印的ASCII字符"}),
+                    BurnItem::Ifname, "端口名称只能包含可打印的ASCII字符"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AcceptedCase {

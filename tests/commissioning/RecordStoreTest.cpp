@@ -333,6 +333,73 @@ TEST_F(RecordStoreTest, AMissingFolderOrAPathUnderAFileCannotBeOpened) {
     expectOpenFails(path("plain-file/records.sqlite"), "Not a directory");
 }
 
+// Opens records at `file` in a child running as nobody (permissions do not stop root): "opened",
+// or the failure's message.
+std::string openAsNobody(const std::string& file) {
+    int message[2];
+    if (::pipe(message) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0) {
+        ::close(message[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        auto store = RecordStore::open(file);
+        const std::string text = store.ok() ? std::string("opened") : store.failure().message;
+        (void)!::write(message[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(message[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(message[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(message[0]);
+    int exitStatus = 0;
+    if (::waitpid(child, &exitStatus, 0) != child || !WIFEXITED(exitStatus) ||
+        WEXITSTATUS(exitStatus) != 0)
+        return "could not become nobody";
+    return text;
+}
+
+// Lets nobody reach `folder` through its parents.
+void openThePathTo(const std::filesystem::path& folder) {
+    for (std::filesystem::path p = folder; p.has_parent_path() && p != p.parent_path();
+         p = p.parent_path()) {
+        std::error_code ignored;
+        std::filesystem::permissions(p.parent_path(), std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+}
+
+// SQLite opens a file it may not write read-only, without an error; such records are refused at
+// once rather than failing every write while the operator is shown verified outcomes.
+TEST_F(RecordStoreTest, AWriteProtectedRecordsFileIsRefusedAtOpen) {
+    const std::string folder = path("protected");
+    std::filesystem::create_directory(folder);
+    const std::string file = folder + "/records.sqlite";
+    {
+        auto store = RecordStore::open(file);
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(store.value()->append(entryFor("A")).ok());
+    }
+    std::filesystem::remove(file + ".lock");
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    if (::geteuid() != 0) {
+        expectOpenFails(file, "read-only");
+        return;
+    }
+    openThePathTo(folder);
+    const std::string text = openAsNobody(file);
+    EXPECT_EQ(text.rfind("records " + file + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find("read-only"), std::string::npos) << text;
+}
+
 TEST_F(RecordStoreTest, AReadOnlyFolderCannotBeOpened) {
     const std::string folder = path("read-only");
     std::filesystem::create_directory(folder);
@@ -345,34 +412,8 @@ TEST_F(RecordStoreTest, AReadOnlyFolderCannotBeOpened) {
         return;
     }
     // Folder permissions do not stop root: the open is tried by a child running as nobody.
-    for (std::filesystem::path p = folder; p.has_parent_path() && p != p.parent_path();
-         p = p.parent_path()) {
-        std::error_code ignored;
-        std::filesystem::permissions(p.parent_path(), std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add, ignored);
-    }
-    int message[2];
-    ASSERT_EQ(::pipe(message), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(message[0]);
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        auto store = RecordStore::open(folder + "/records.sqlite");
-        const std::string text = store.ok() ? std::string("opened") : store.failure().message;
-        (void)!::write(message[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(message[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(message[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(message[0]);
-    int exitStatus = 0;
-    ASSERT_EQ(::waitpid(child, &exitStatus, 0), child);
-    ASSERT_TRUE(WIFEXITED(exitStatus) && WEXITSTATUS(exitStatus) == 0) << "could not become nobody";
+    openThePathTo(folder);
+    const std::string text = openAsNobody(folder + "/records.sqlite");
     EXPECT_EQ(text.rfind("records " + folder + "/records.sqlite: ", 0), 0u) << text;
     EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
 }

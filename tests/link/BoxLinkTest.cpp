@@ -41,19 +41,53 @@ TEST_F(BoxLinkTest, DiscoveryOnPort1SendsEsnThenMacThenCA) {
         << "discovery replies stay with the link while the handler leaves them to it";
 }
 
-TEST_F(BoxLinkTest, DiscoveryRepliesGoToAHandlerThatDoesNotLeaveThemToTheLink) {
+// Discovery belongs to the link, whatever screen is in front: an AM plugged in while a service
+// screen is open is discovered at once, and that screen sees nothing of it.
+TEST_F(BoxLinkTest, DiscoveryRunsWhateverHandlerIsInFrontAndItSeesNothingOfIt) {
     handler->discovery = false;  // like the other-functions and burn screens
     start();
     deliver(amStateReply(0, 0, 1, 1));
-    ASSERT_TRUE(waitForKind("box:23@1"));
-    deliver(esnReply(1, "ESN-PORT1"));
-    EXPECT_FALSE(s.isAMEsn1) << "the ESN is not taken";
-    EXPECT_EQ(handler->count(code::kElabelReply), 1u) << "the handler sees it as a label";
-    flushWrites();
-    EXPECT_EQ(count("box:126@1"), 0) << "no MAC query";
-    // The port asks again on every online report until a screen leaves discovery to the link.
+    discover(1, "ESN-PORT1", kMac2);
+    EXPECT_TRUE(s.isAMEsn1);
+    EXPECT_EQ(*g.mac(1), kMac2);
+    EXPECT_EQ(handler->count(code::kElabelReply) + handler->count(code::kGetAMMacReply), 0u);
+    // A label reply that answers no request of the link's is still the screen's.
+    deliver(esnReply(1, "ESN-OTHER"));
+    EXPECT_EQ(handler->count(code::kElabelReply), 1u);
+    EXPECT_EQ(text::field(*g.esn(1)), "ESN-PORT1");
+}
+
+// A reply goes to whoever sent its request: each reply of a code pays off the oldest request of
+// that code still owed on its port, also when its asker stopped waiting; a reply of a request
+// whose asker has gone reaches nobody else.
+TEST_F(BoxLinkTest, RepliesReachTheSenderOfTheirRequestInTheOrderAsked) {
+    start();
     deliver(amStateReply(0, 0, 1, 1));
-    EXPECT_TRUE(waitForKind("box:23@1", 2));
+    discover(1, "ESN-PORT1", kMac2);
+    auto first = std::make_shared<RecordingHandler>();
+    auto second = std::make_shared<RecordingHandler>();
+    const auto info = link.format().encodeAMInfoPacket(1, 1);
+    const std::uint64_t a = link.sendRequest(info, 1, code::kAMInfoReply, first);
+    const std::uint64_t b = link.sendRequest(info, 1, code::kAMInfoReply, second);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(link.owedReplies(1, code::kAMInfoReply), 2u);
+    const Bytes reply = wire::buildBoxMessageFrame(1, code::kAMInfoReply, Bytes(8, 0));
+    deliver(reply);
+    EXPECT_EQ(first->count(code::kAMInfoReply), 1u);
+    EXPECT_EQ(second->count(code::kAMInfoReply), 0u);
+    EXPECT_EQ(handler->count(code::kAMInfoReply), 0u);
+    second.reset();  // the second asker goes: its reply is dropped
+    deliver(reply);
+    EXPECT_EQ(first->count(code::kAMInfoReply), 1u);
+    EXPECT_EQ(handler->count(code::kAMInfoReply), 0u);
+    // Nothing owed any more: the next reply is the screen's in front.
+    deliver(reply);
+    EXPECT_EQ(handler->count(code::kAMInfoReply), 1u);
+    // What was asked of an AM that went away is no longer owed.
+    link.sendRequest(info, 1, code::kAMInfoReply, first);
+    deliver(amStateReply(0, 1, 1, 1));
+    EXPECT_EQ(link.owedReplies(1, code::kAMInfoReply), 0u);
 }
 
 struct CARow {

@@ -16,7 +16,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 // Lines amfield-cli prints while it burns one AM of a plan, about.
-constexpr std::size_t kLinesPerBurn = 40;
+constexpr std::size_t kLinesPerBurn = 11;
 
 // Fills the file system of `folder` until it refuses more; the filler's path.
 std::string fillUp(const std::string& folder) {
@@ -115,12 +115,13 @@ int runKills(long wanted, double seconds, unsigned seed, const std::string& work
         }
         const std::size_t from = cli.lines().size();
         cli.send("plan burn");
-        // The moment: right after a random one of the lines the burn prints (about 40 for each
-        // AM: its screen, the form, the progress, the outcome), then up to 0.1 s more, so that
-        // kills fall all through the burns, just after an outcome was shown included.
+        // The moment: right after a random one of the lines the burn prints (about 11 for each
+        // AM: its start, each item stored, its read-back, its outcome), then up to 0.1 s more, so
+        // that kills fall all through the burns, just after an outcome was shown included.
         const auto isSummary = [](const std::string& l) {
             return startsWith(l, "plan: ") && !startsWith(l, "plan: ESN-") &&
-                   l.find(" verified") != std::string::npos;
+                   l.find(" of ") != std::string::npos &&
+                   l.find(" verified, ") != std::string::npos;
         };
         const std::size_t pending = plan.rows.size() - listedVerified.size();
         const std::size_t lines = 1 + random() % (kLinesPerBurn * pending);

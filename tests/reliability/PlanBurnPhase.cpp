@@ -69,10 +69,19 @@ PlanPhaseOutcome runPlanPhase(Handset& h, Tally& t, const std::vector<std::strin
         return out;
     }
     int pass = -1;
-    env.site.onPlanRowBurned = [&](const std::string& esn, bool verified,
-                                   const std::string& alert) {
+    // What the plan burn shows of each burn, as the operator reads it.
+    struct Shown : PlanBurn::Listener {
+        std::function<void(const std::string&, bool, const std::string&)> shown;
+        void planRowBurned(const std::string& esn, const BurnOutcome& outcome,
+                           const std::string& alert) override {
+            shown(esn, outcome.verified(), alert);
+        }
+    };
+    auto listener = std::make_shared<Shown>();
+    listener->shown = [&](const std::string& esn, bool verified, const std::string& alert) {
         out.shown.push_back(ShownOutcome{pass, esn, verified, alert});
     };
+    env.planBurn.addListener(listener);
     const auto start = Steady::now();
     while (minutesSince(start) < minutes) {
         h.dismissAll(t);  // the link-lost alert's answer connects again
@@ -119,7 +128,7 @@ PlanPhaseOutcome runPlanPhase(Handset& h, Tally& t, const std::vector<std::strin
                 out.rowsAtPassEnd.push_back(ShownVerifiedRow{pass, row.esn, row.values});
         }
     }
-    env.site.onPlanRowBurned = nullptr;
+    listener.reset();
     h.dismissAll(t);
     h.ui.navigation().popToRootViewControllerAnimated(false);
     if (!h.markBox()) {

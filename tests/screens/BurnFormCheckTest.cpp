@@ -269,26 +269,26 @@ TEST_F(BurnFormCheck, ValuesOfAnAcceptedForm) {
     type("pevlanTextField", "0");
     type("cevlanTextField", "4094");
     ASSERT_TRUE(screen->burningTextCheck());
-    EXPECT_EQ(screen->ipAdd, 0x0A010203u);
-    EXPECT_EQ(screen->tpid1, 100u);
-    EXPECT_EQ(screen->tpid2, 33024u);
-    EXPECT_EQ(screen->pevlan, 0u);
-    EXPECT_EQ(screen->cevlan, 4094u);
-    EXPECT_EQ(screen->tpid1Text, " 100 ");
-    EXPECT_TRUE(screen->devText.empty());
+    EXPECT_EQ(screen->sent.ipAdd, 0x0A010203u);
+    EXPECT_EQ(screen->sent.tpid1, 100u);
+    EXPECT_EQ(screen->sent.tpid2, 33024u);
+    EXPECT_EQ(screen->sent.pevlan, 0u);
+    EXPECT_EQ(screen->sent.cevlan, 4094u);
+    EXPECT_EQ(screen->formText.tpid1, " 100 ");
+    EXPECT_TRUE(screen->formText.deviceName.empty());
 }
 
 TEST_F(BurnFormCheck, StopsAtTheFirstBadFieldLeavingLaterPropertiesAlone) {
-    screen->cevlan = 77;
-    screen->cevlanText = "77";
+    screen->sent.cevlan = 77;
+    screen->formText.cevlan = "77";
     type("tpid1TextField", "5");
     type("pevlanTextField", "5000");
     type("cevlanTextField", "1");
     EXPECT_FALSE(screen->burningTextCheck());
-    EXPECT_EQ(screen->tpid1, 5u);  // checked before the failing field
-    EXPECT_EQ(screen->pevlanText, "5000");
-    EXPECT_EQ(screen->cevlan, 77u);  // after it: untouched
-    EXPECT_EQ(screen->cevlanText, "77");
+    EXPECT_EQ(screen->sent.tpid1, 5u);  // checked before the failing field
+    EXPECT_EQ(screen->formText.pevlan, "5000");
+    EXPECT_EQ(screen->sent.cevlan, 77u);  // after it: untouched
+    EXPECT_EQ(screen->formText.cevlan, "77");
 }
 
 }  // namespace

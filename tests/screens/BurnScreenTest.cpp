@@ -288,10 +288,7 @@ TEST_F(BurnScreen, AnotherBurnsLateSuccessNeverMakesAFailedBurnSucceed) {
     box.setReplyFault(89, {emulator::ReplyFault::Kind::ResultCode, 1});
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_TRUE(waitForAlert("烧录IP失败!"));
-    const auto owedIP = [&] {
-        return env.burnLedger.owed(1, BurnItem::IP, env.boxLink.amGeneration(1),
-                                   clock.secondsSince1970());
-    };
+    const auto owedIP = [&] { return env.boxLink.owedReplies(1, code::kIPReply); };
     ASSERT_TRUE(runUntil([&] { return owedIP() == 0; }, 3)) << "the late success has come";
     ASSERT_TRUE(syncWithBox());
     EXPECT_EQ(alertCount("Burn Succeed!"), 0u) << "six results of its own and an earlier success";
@@ -361,7 +358,11 @@ TEST_F(BurnScreen, AFillThatNeverComesOrFailsIsReportedAndBurnIsThenTakenAsTyped
         ASSERT_TRUE(ui.press("burningButton"));
         ++succeeded;
         ASSERT_TRUE(runUntil([&] { return alertCount("Burn Succeed!") == succeeded; }));
-        ASSERT_TRUE(syncWithBox());  // the read-back's reply is in before the next row
+        // The read-back is over before the next row. (After a fill whose reply never came, the
+        // read-back's reply is taken as the fill's, which may yet come: the read-back ends by
+        // its time limit, and the next request is answered again.)
+        ASSERT_TRUE(runUntil([&] { return !screen->burning(); }));
+        ASSERT_TRUE(syncWithBox());
     }
 }
 
@@ -387,7 +388,11 @@ TEST_F(BurnScreen, UnansweredReadBackEndsWithTheTimeoutAlert) {
     box.setReplyFault(4, {emulator::ReplyFault::Kind::Drop});
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_TRUE(waitForAlert("Burn Succeed!"));
-    ASSERT_TRUE(waitForAlert("请求超时, 请重新操作!", 2.0));
+    // While it is awaited the screen says so; when it never comes, the alert says what did not.
+    EXPECT_EQ(screen->view().text("formStatusLabel"), "Verifying…");
+    ASSERT_TRUE(waitForAlert("回读超时: 未收到AM的基本信息, 烧录的值无法验证!", 2.0));
+    EXPECT_EQ(lastAlert()->title(), "错误");
+    EXPECT_EQ(screen->view().text("formStatusLabel"), "");
 }
 
 TEST_F(BurnScreen, UnpluggedAMLeavesTheScreenEvenWhileBurning) {

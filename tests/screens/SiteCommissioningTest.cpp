@@ -2,99 +2,12 @@
 // the plan screen's row states, Burn plan with each burn's own verification, a run that continues
 // from the records, Fill from plan, a plan burn cut by a lost link, and records written before
 // the operator sees an outcome (or the operator told that they could not be).
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include "commissioning/BurnRecord.h"
-#include "commissioning/RecordStore.h"
-#include "screens/AMBurningViewController.h"
-#include "screens/AMOtherFunctionViewController.h"
-#include "screens/SitePlanViewController.h"
-#include "tests/support/HandsetOnEmulator.h"
+#include "tests/screens/SiteCommissioningFixture.h"
 
 namespace amfield::testing {
 namespace {
 
 using emulator::FrameKind;
-
-// Two AMs of the emulator, one AM that is not cabled, and a row that breaks a form rule.
-constexpr const char* kPlan =
-    "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name,note\r\n"
-    "ESN-AM1-0001,10.0.0.1,33024,34984,11,21,SITE-A1,GE0/1/1,rack 1\r\n"
-    "ESN-AM2-0001,10.0.0.2,33024,34984,12,22,SITE-A2,GE0/1/2,\r\n"
-    "ESN-ABSENT-01,10.0.0.9,1,2,13,23,SITE-A9,GE0/1/9,not cabled yet\r\n"
-    "ESN-BAD-0001,10.0.0.4,1,2,5000,24,SITE-A4,GE0/1/4,\r\n";
-
-emulator::AmSettings settingsOf(const char* ip, std::uint16_t pevlan, std::uint16_t cevlan,
-                                const char* host, const char* portName) {
-    emulator::AmSettings s;
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    std::sscanf(ip, "%u.%u.%u.%u", &a, &b, &c, &d);
-    s.ip = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b),
-            static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(d)};
-    s.tpid1 = 33024;
-    s.tpid2 = 34984;
-    s.pevlan = pevlan;
-    s.cevlan = cevlan;
-    s.hostName = host;
-    s.portName = portName;
-    return s;
-}
-
-class SiteCommissioning : public HandsetOnEmulator {
-protected:
-    void SetUp() override {
-        HandsetOnEmulator::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("amfield-site-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        recordsPath_ = (dir_ / "records.sqlite").string();
-    }
-    void TearDown() override {
-        HandsetOnEmulator::TearDown();
-        std::filesystem::remove_all(dir_);
-    }
-
-    // The plan above and records in this test's folder; then the handset is started.
-    bool startWithPlan() {
-        const std::string planPath = (dir_ / "plan.csv").string();
-        std::ofstream(planPath, std::ios::binary) << kPlan;
-        if (handset.openRecords(recordsPath_) || handset.loadPlan(planPath))
-            return false;
-        return startApp();
-    }
-    std::shared_ptr<SitePlanViewController> openPlanScreen() {
-        if (!ui.press("burningbyFileUIButton") || !waitForTop<SitePlanViewController>())
-            return nullptr;
-        return top<SitePlanViewController>();
-    }
-    // The text of the plan screen's row for the file's line `line`.
-    std::string rowText(const SitePlanViewController& screen, int line) const {
-        return screen.view().text("planRow" + std::to_string(line));
-    }
-    // Every record, oldest first, read from outside the handset.
-    std::vector<Record> storedRecords() const {
-        auto store = RecordStore::openForReading(recordsPath_);
-        if (!store)
-            return {};
-        RecordQuery q;
-        q.oldestFirst = true;
-        auto records = store.value()->query(q);
-        return records ? records.value() : std::vector<Record>{};
-    }
-    bool waitForPlanSummary(const std::string& text) { return waitForAlert(text, 20.0); }
-
-    std::filesystem::path dir_;
-    std::string recordsPath_;
-};
-
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
 
 TEST_F(SiteCommissioning, PlanScreenShowsEveryRowsStateAndTheAMsAreMarked) {
     ASSERT_TRUE(startWithPlan());
@@ -111,7 +24,17 @@ TEST_F(SiteCommissioning, PlanScreenShowsEveryRowsStateAndTheAMsAreMarked) {
     EXPECT_TRUE(startsWith(rowText(*plan, 4), "ESN-ABSENT-01 — pending\n"));
     EXPECT_NE(rowText(*plan, 2).find("rack 1"), std::string::npos);
     EXPECT_EQ(rowText(*plan, 5), "ESN-BAD-0001 — rejected: line 5, pevlan: Pevlan的范围是1~4094");
-    EXPECT_EQ(plan->view().text("planProgress"), "0 of 3 rows verified");
+    // Every row counts, the rejected one too; it is listed first, since it needs the operator,
+    // then the rows to burn, then the rest in the plan's order.
+    EXPECT_EQ(plan->view().text("planProgress"), "0 of 4 verified, 1 rejected");
+    std::vector<std::string> listed;
+    for (const Element& e : plan->view().elements()) {
+        if (e.kind == ElementKind::Row)
+            listed.push_back(e.id);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"planRow5", "planRow2", "planRow3", "planRow4"}));
+    // Burn plan is at the top, before the rows.
+    EXPECT_EQ(plan->view().elements().front().id, "burnPlanButton");
     EXPECT_DOUBLE_EQ(plan->view().find("planProgress")->value, 0.0);
     // The link's replies stay with the AM state screen beneath.
     box.unplug(3);
@@ -124,7 +47,10 @@ TEST_F(SiteCommissioning, BurnPlanVerifiesEachOnlineRowAndContinuesFromTheRecord
     auto plan = openPlanScreen();
     ASSERT_NE(plan, nullptr);
     ASSERT_TRUE(ui.press("burnPlanButton"));
-    ASSERT_TRUE(waitForPlanSummary("2 of 3 rows verified")) << ui.alerts().back()->message();
+    ASSERT_TRUE(waitForPlanSummary("2 of 4 verified, 1 rejected")) << lastSummary();
+    EXPECT_EQ(lastSummary(),
+              "2 of 4 verified, 1 rejected\nBurned 2: 2 verified, 0 failed\n"
+              "Skipped 2: 0 verified before, 1 not online, 1 rejected");
     EXPECT_EQ(ui.top(), plan);
 
     // Each burn went through the burn screen's own sequence: seven items, then the read-back.
@@ -135,7 +61,7 @@ TEST_F(SiteCommissioning, BurnPlanVerifiesEachOnlineRowAndContinuesFromTheRecord
     EXPECT_TRUE(startsWith(rowText(*plan, 2), "ESN-AM1-0001 — verified 20"));
     EXPECT_TRUE(startsWith(rowText(*plan, 3), "ESN-AM2-0001 — verified 20"));
     EXPECT_TRUE(startsWith(rowText(*plan, 4), "ESN-ABSENT-01 — pending"));
-    EXPECT_DOUBLE_EQ(plan->view().find("planProgress")->value, 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(plan->view().find("planProgress")->value, 2.0 / 4.0);
 
     // The records hold each burn twice: its items stored, then its read-back verified; with the
     // values sent and the AM's identity.
@@ -163,7 +89,10 @@ TEST_F(SiteCommissioning, BurnPlanVerifiesEachOnlineRowAndContinuesFromTheRecord
     // Burning the plan again burns nothing that is verified.
     ASSERT_TRUE(ui.answerAlert(0));
     ASSERT_TRUE(ui.press("burnPlanButton"));
-    ASSERT_TRUE(runUntil([&] { return alertCount("2 of 3 rows verified") == 2; }));
+    ASSERT_TRUE(waitForPlanSummary("2 of 4 verified, 1 rejected", 2));
+    EXPECT_EQ(lastSummary(),
+              "2 of 4 verified, 1 rejected\nBurned 0: 0 verified, 0 failed\n"
+              "Skipped 4: 2 verified before, 1 not online, 1 rejected");
     EXPECT_EQ(box.receivedCount(FrameKind::BurnIfname), 2u);
 
     // A later run with the same plan and records starts where this one stopped.
@@ -190,7 +119,7 @@ TEST_F(SiteCommissioning, ARowIsNoLongerVerifiedOnceItsAMIsBurnedAgain) {
     SiteSession& site = env.site;
     ASSERT_NE(openPlanScreen(), nullptr);
     ASSERT_TRUE(ui.press("burnPlanButton"));
-    ASSERT_TRUE(waitForPlanSummary("2 of 3 rows verified"));
+    ASSERT_TRUE(waitForPlanSummary("2 of 4 verified, 1 rejected"));
     ui.navigation().popToRootViewControllerAnimated(false);
     closeModals();
 
@@ -204,7 +133,7 @@ TEST_F(SiteCommissioning, ARowIsNoLongerVerifiedOnceItsAMIsBurnedAgain) {
         if (cevlan)
             ui.type("cevlanTextField", cevlan);
         const bool ended = ui.press("burningButton") && burn->burning() &&
-                           runUntil([&] { return !burn->burning(); });
+                           runUntil([&] { return !burn->burning(); }, 15.0);
         ui.navigation().popToRootViewControllerAnimated(false);
         closeModals();
         return ended;
@@ -246,11 +175,19 @@ TEST_F(SiteCommissioning, AFailedBurnLeavesItsRowFailedWithTheAlertAndIsRecorded
     auto plan = openPlanScreen();
     ASSERT_NE(plan, nullptr);
     ASSERT_TRUE(ui.press("burnPlanButton"));
-    ASSERT_TRUE(waitForPlanSummary("0 of 3 rows verified"));
+    ASSERT_TRUE(waitForPlanSummary("0 of 4 verified, 1 rejected"));
+    EXPECT_NE(lastSummary().find("Burned 2: 0 verified, 2 failed"), std::string::npos)
+        << lastSummary();
     // The plan burn goes on to the next AM after a failure, showing no alert of its own per AM.
     EXPECT_EQ(box.receivedCount(FrameKind::BurnIfname), 2u);
+    // Its AM is still online: the row may be burned again, with its failure in sight.
     const std::string row = rowText(*plan, 2);
-    EXPECT_TRUE(startsWith(row, "ESN-AM1-0001 — failed: ")) << row;
+    EXPECT_TRUE(
+        startsWith(row, "ESN-AM1-0001 — online PORT1 (last burn failed: 烧录端口名称失败!)"))
+        << row;
+    box.unplug(1);
+    ASSERT_TRUE(runUntil(
+        [&] { return startsWith(rowText(*plan, 2), "ESN-AM1-0001 — failed: 烧录端口名称失败!"); }));
     std::size_t failedBurns = 0;
     for (const Record& r : storedRecords())
         failedBurns += r.operation == operation::kBurn && r.outcome == outcome::kFailed;
@@ -304,17 +241,23 @@ TEST_F(SiteCommissioning, APlanBurnStopsAtALinkLoss) {
             all += a->title() + "/" + a->message() + "\n";
         return all + ui.stackKinds().back();
     }();
+    // The plan burn ends there, and says so.
     ASSERT_TRUE(runUntil([&] { return !plan->burningPlan(); }));
-    // Reconnected and rediscovered, nothing goes on burning by itself.
-    closeModals();
-    ASSERT_TRUE(runUntil([&] { return alertCount("无法连接烧录器，请检查您的网络设置！") == 2; }));
+    ASSERT_TRUE(waitForPlanSummary("0 of 4 verified, 1 rejected"));
+    EXPECT_EQ(lastSummary(),
+              "0 of 4 verified, 1 rejected\nBurned 1: 0 verified, 1 failed\n"
+              "Skipped 3: 0 verified before, 2 not online, 1 rejected\n"
+              "Stopped: the link to the box was lost.");
+    // The AM state screen in front tells of the lost link; reconnected and rediscovered, nothing
+    // goes on burning by itself.
+    EXPECT_EQ(alertCount("无法连接烧录器，请检查您的网络设置！"), 1u);
     closeModals();
     ASSERT_TRUE(
         runUntil([&] { return box.sessionIds().size() == 2 && box.connectedSessions() == 1; }));
     ASSERT_TRUE(runUntil([&] { return root()->view().isEnabled("am2Button"); }, 10.0));
     ASSERT_TRUE(syncWithBox());
     EXPECT_EQ(box.receivedCount(FrameKind::BurnIP), 1u);
-    EXPECT_EQ(alertCount("1 of 3 rows verified") + alertCount("0 of 3 rows verified"), 0u);
+    EXPECT_EQ(summaries("0 of 4 verified, 1 rejected"), 1u);
     std::vector<Record> burns;
     for (const Record& r : storedRecords()) {
         if (r.operation == operation::kBurn)

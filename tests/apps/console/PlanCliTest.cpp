@@ -89,27 +89,34 @@ TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
         ASSERT_TRUE(cli.waitForLine("> plan", kStartUpSeconds));
         EXPECT_EQ(cli.nextLines(5, kStartUpSeconds),
                   (std::vector<std::string>{
+                      "plan: ESN-BAD-0001 rejected: line 5, ip: IP地址校验失败",
                       "plan: ESN-AM1-0001 online PORT1",
                       "plan: ESN-AM3-0001 online PORT3",
                       "plan: ESN-ABSENT-01 pending",
-                      "plan: ESN-BAD-0001 rejected: line 5, ip: IP地址校验失败",
-                      "plan: 0 of 3 verified",
+                      "plan: 0 of 4 verified, 1 rejected",
                   }));
 
         const std::size_t before = cli.lines().size();
         cli.send("plan burn\necho burned");
         ASSERT_TRUE(cli.waitForLine("echo: burned", kBurnSeconds)) << cli.transcript();
-        EXPECT_EQ(planLines(cli, before), (std::vector<std::string>{
-                                              "plan: ESN-AM1-0001 verified",
-                                              "plan: ESN-AM3-0001 verified",
-                                              "plan: 2 of 3 verified",
-                                          }))
-            << cli.transcript();
-        // The usual event lines show the burn screen at work.
-        const auto burnScreens = cli.linesSince(before);
-        EXPECT_EQ(
-            std::count(burnScreens.begin(), burnScreens.end(), "nav: push AMBurningViewController"),
-            2);
+        std::vector<std::string> expected;
+        for (const char* am : {"ESN-AM1-0001 burning PORT1", "ESN-AM3-0001 burning PORT3"}) {
+            expected.push_back(std::string("plan: ") + am);
+            for (int stored = 1; stored <= 7; ++stored)
+                expected.push_back(std::string("plan: ") + am + " " + std::to_string(stored) +
+                                   "/7");
+            std::string verifying = std::string("plan: ") + am;
+            verifying.replace(verifying.find("burning"), 7, "verifying");
+            expected.push_back(verifying);
+            expected.push_back("plan: " + std::string(am).substr(0, 12) + " verified");
+        }
+        expected.push_back("plan: burned 2: 2 verified (0 already set), 0 failed");
+        expected.push_back("plan: skipped 2: 0 verified before, 1 not online, 1 rejected");
+        expected.push_back("plan: 2 of 4 verified, 1 rejected");
+        EXPECT_EQ(planLines(cli, before), expected) << cli.transcript();
+        // The plan burn needs no screen: the operator's screens stay as they were.
+        const auto events = cli.linesSince(before);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "nav: push AMBurningViewController"), 0);
         cli.closeInput();
         EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
     }
@@ -126,7 +133,7 @@ TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
     const auto lines = planLines(again, 0);
     EXPECT_TRUE(std::count(lines.begin(), lines.end(), "plan: ESN-AM1-0001 verified") == 1)
         << again.transcript();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "plan: 2 of 3 verified"), 2);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "plan: 2 of 4 verified, 1 rejected"), 2);
     EXPECT_EQ(box_.receivedCount(emulator::FrameKind::BurnIP), burnsSent);
     again.closeInput();
     EXPECT_EQ(again.waitForExit(kStartUpSeconds), 0);
@@ -158,8 +165,7 @@ TEST_F(PlanCli, AKilledRunLosesNoRecordWhoseOutcomeWasShown) {
     ASSERT_TRUE(cli.started());
     cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn");
     ASSERT_TRUE(cli.waitForLine("plan: ESN-AM1-0001 verified", kBurnSeconds)) << cli.transcript();
-    ASSERT_TRUE(cli.waitForLine([](const std::string& l) { return l.rfind("progress: ", 0) == 0; },
-                                kBurnSeconds));
+    ASSERT_TRUE(cli.waitForLine("plan: ESN-AM3-0001 burning PORT3", kBurnSeconds));
     cli.kill();
     EXPECT_EQ(std::count(cli.lines().begin(), cli.lines().end(), "plan: ESN-AM3-0001 verified"), 0);
 
@@ -221,26 +227,70 @@ INSTANTIATE_TEST_SUITE_P(
                      "amfield-cli: trace @/missing-folder/trace.txt: cannot be created"}),
     [](const ::testing::TestParamInfo<StartFailure>& info) { return info.param.name; });
 
-TEST_F(PlanCli, RecordsThatCannotBeOpenedAreToldAndTheRunGoesOn) {
-    CliProcess cli(AMFIELD_CLI_PATH, {"--demo", "--records", file("missing-folder/records.sqlite"),
-                                      "--plan", file("plan.csv")});
+// Records that cannot be opened are told at start; a plan is then burned only by a program started
+// with --no-records, which runs without records on purpose.
+TEST_F(PlanCli, WithoutRecordsAPlanIsBurnedOnlyWhenTheOperatorSaidSo) {
+    {
+        CliProcess cli(AMFIELD_CLI_PATH,
+                       {"--demo", "--records", file("missing-folder/records.sqlite"), "--plan",
+                        file("plan.csv")});
+        ASSERT_TRUE(cli.started());
+        ASSERT_TRUE(cli.waitForLine(
+            [](const std::string& line) { return line.rfind("records: none: ", 0) == 0; },
+            kStartUpSeconds))
+            << cli.transcript();
+        cli.send("wait enabled am1Button\nplan burn\necho done");
+        ASSERT_TRUE(cli.waitForLine("echo: done", kBurnSeconds)) << cli.transcript();
+        const auto lines = planLines(cli, 0);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(
+            lines.back().rfind("plan: refused: the records are off (records " +
+                                   file("missing-folder/records.sqlite") + ": cannot be opened",
+                               0),
+            0u)
+            << cli.transcript();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "plan: ESN-AM1-0001 verified"), 0);
+        cli.closeInput();
+        EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+    }
+    CliProcess cli(AMFIELD_CLI_PATH, {"--demo", "--no-records", "--plan", file("plan.csv")});
     ASSERT_TRUE(cli.started());
-    ASSERT_TRUE(cli.waitForLine(
-        [](const std::string& line) { return line.rfind("records: none: ", 0) == 0; },
-        kStartUpSeconds))
+    ASSERT_TRUE(cli.waitForLine("records: none: --no-records", kStartUpSeconds))
         << cli.transcript();
-    cli.send("wait enabled am1Button\nplan\nplan burn\necho done");
+    cli.send("wait enabled am1Button\nplan burn\necho done");
     ASSERT_TRUE(cli.waitForLine("echo: done", kBurnSeconds)) << cli.transcript();
     // The run still burns and verifies; only nothing of it is kept.
     const auto lines = planLines(cli, 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "plan: ESN-AM1-0001 verified"), 1)
         << cli.transcript();
-    EXPECT_EQ(lines.back(), "plan: 2 of 3 verified") << cli.transcript();
-    EXPECT_NE(cli.transcript().find("Running without records (records " +
-                                    file("missing-folder/records.sqlite") + ": cannot be opened"),
-              std::string::npos);
+    EXPECT_EQ(lines.back(), "plan: 2 of 4 verified, 1 rejected") << cli.transcript();
     cli.closeInput();
     EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+}
+
+// A link lost during a plan burn ends it, with its summary, and the program takes commands again.
+TEST_F(PlanCli, ALinkLostDuringAPlanBurnEndsItAndCommandsAreTakenAgain) {
+    emulator::ReplyFault slow;
+    slow.kind = emulator::ReplyFault::Kind::Delay;
+    slow.delaySeconds = 0.5;
+    box_.setReplyFault(85, slow);
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+    ASSERT_TRUE(cli.started());
+    cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn\necho after");
+    ASSERT_TRUE(cli.waitForLine("plan: ESN-AM1-0001 burning PORT1 6/7", kBurnSeconds))
+        << cli.transcript();
+    box_.injectStreamFault(emulator::StreamFault::CloseNow);
+    ASSERT_TRUE(cli.waitForLine("plan: stopped: the link to the box was lost", kBurnSeconds))
+        << cli.transcript();
+    ASSERT_TRUE(cli.waitForLine("echo: after", kStartUpSeconds)) << cli.transcript();
+    cli.send("show\nanswer 0\necho answered");
+    ASSERT_TRUE(cli.waitForLine("echo: answered", kStartUpSeconds)) << cli.transcript();
+    cli.send("quit");
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+    EXPECT_NE(
+        cli.transcript().find("plan: ESN-AM1-0001 failed: 无法连接烧录器，请检查您的网络设置！"),
+        std::string::npos)
+        << cli.transcript();
 }
 
 TEST_F(PlanCli, TheTraceIsExplainedByAmfieldDecode) {

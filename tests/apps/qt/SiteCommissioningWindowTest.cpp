@@ -46,7 +46,7 @@ TEST_F(SiteCommissioningWindow, BurnPlanVerifiesEveryAMAndTheScreenFollows) {
     ASSERT_TRUE(waitForTop("SitePlanViewController"));
     ASSERT_TRUE(waitForSlide());
     ASSERT_NE(bar(), nullptr);
-    EXPECT_EQ(bar()->text(), QStringLiteral("0 of 3 rows verified"));
+    EXPECT_EQ(bar()->text(), QStringLiteral("0 of 3 verified, 0 rejected"));
     EXPECT_EQ(bar()->value(), 0);
     auto* row = element<DisclosureRow>("planRow2");
     ASSERT_NE(row, nullptr);
@@ -55,12 +55,15 @@ TEST_F(SiteCommissioningWindow, BurnPlanVerifiesEveryAMAndTheScreenFollows) {
 
     click(element<QPushButton>("burnPlanButton"));
     ASSERT_TRUE(waitFor(
-        [&] { return alert() && alert()->message() == QStringLiteral("3 of 3 rows verified"); },
+        [&] {
+            return alert() &&
+                   alert()->message().startsWith(QStringLiteral("3 of 3 verified, 0 rejected\n"));
+        },
         30000));
     EXPECT_EQ(alert()->title(), QStringLiteral("Site Plan"));
     EXPECT_EQ(topKind(), QStringLiteral("SitePlanViewController"));
     EXPECT_EQ(bar()->value(), bar()->maximum());
-    EXPECT_EQ(bar()->text(), QStringLiteral("3 of 3 rows verified"));
+    EXPECT_EQ(bar()->text(), QStringLiteral("3 of 3 verified, 0 rejected"));
     EXPECT_TRUE(element<DisclosureRow>("planRow4")
                     ->text()
                     .startsWith(QStringLiteral("ESN-AM3-0001 — verified 20")));

@@ -89,7 +89,8 @@ struct EmulatorCore {
     void recordAnswered(AnsweredRequest request);
     void acceptNext();
     void sessionClosed(int session);
-    void shutdown();  // emulator thread: closes the listener and every session
+    // Emulator thread: closes the listener and every session, drops the AMs' unanswered requests.
+    void shutdown();
 
     // The AMs on the ports. plug() during a swap brings the incoming AM at once; unplug() drops
     // the AM's unanswered requests.

@@ -18,8 +18,7 @@ namespace {
 using amfield::emulator::BurnerBoxEmulator;
 
 std::string usageText() {
-    return "Usage: amfield-boxsim [--listen ADDR] [--port N] [--kr-interval S] [--ams N]\n"
-           "                      [--am-latency MS] [--help] [--version]\n"
+    return "Usage: amfield-boxsim [OPTION]...\n"
            "\n"
            "Runs a burner box with an AM online on each of its three ports, for handsets to "
            "connect\n"

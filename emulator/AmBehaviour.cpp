@@ -84,10 +84,8 @@ std::optional<AmAnswer> answerRequest(AmSlot& slot, const InboundFrame& request,
 
 Bytes amStateReply(const EmulatorCore& core) {
     std::array<std::uint8_t, 3> states{};
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const AmSlot& slot = core.ams[i];
-        states[i] = slot.stateOverride.value_or(slot.plugged ? 0 : 1);
-    }
+    for (int port = 1; port <= 3; ++port)
+        states[port - 1] = core.reportedState(port);
     return amStateReplyFrame(core.boxStatus, states);
 }
 

@@ -44,6 +44,38 @@ AmProfile defaultAmProfile(int port) {
     return am;
 }
 
+AmProfile siteAmProfile(int number) {
+    const int n = std::clamp(number, 1, kMaxSiteAms);
+    std::string digits = std::to_string(n);
+    digits.insert(0, 4 - digits.size(), '0');
+    const auto high = static_cast<std::uint8_t>(n >> 8);
+    const auto low = static_cast<std::uint8_t>(n & 0xFF);
+    // The default AM's check nodes and KR destination; everything that tells AMs apart is its own.
+    AmProfile am = defaultAmProfile(1);
+    am.esn = "ESN-SITE-" + digits;
+    am.mac = {0x02, 0x00, 0x00, 0x01, high, low};
+    am.amId = 0x00020000u + static_cast<std::uint32_t>(n);
+    am.subId = static_cast<std::uint16_t>(0x1000 + n);
+    am.krEcho = static_cast<std::uint16_t>(0x2000 + n);
+    am.firstSequenceNumber = 100000u + 1000u * static_cast<std::uint32_t>(n);
+    am.krSourceIp = {169, 254, static_cast<std::uint8_t>(100 + high), low};
+
+    am.label = ElectronicLabel{"V1.0", "AM-GE4",    "AM-SITE-ITEM", "2024-03-01", "AMFIELD",
+                               "A01",  "CLEI-SITE", "BOM-SITE",     "site"};
+    am.settings.ip = {192, 168, 1, 1};
+    am.settings.tpid1 = 33024;  // 0x8100
+    am.settings.tpid2 = 34984;  // 0x88A8
+    am.settings.pevlan = 1;
+    am.settings.cevlan = 1;
+    am.settings.hostName = "AM";
+    am.settings.portName = "GE0/0/1";
+    am.factorySettings = am.settings;
+    am.softwareVersion = {"V100", "R002", "C01", "SPC100"};
+    am.optical = {"OM-SW-1.0",         "OM-APP-2.0", "BIOS-3.0", "PARA-4.0",
+                  "SN-SITE-" + digits, "2024-01-01", 10.0};
+    return am;
+}
+
 std::array<std::uint8_t, 32> esnField(const std::string& esn) {
     std::array<std::uint8_t, 32> field{};
     std::copy_n(esn.begin(), std::min(esn.size(), field.size()), field.begin());

@@ -88,6 +88,15 @@ struct AmProfile {
 // identifiers and sequence numbers), so that a demo works without any set-up.
 AmProfile defaultAmProfile(int port);
 
+// The highest number of siteAmProfile(): four digits in the ESN.
+inline constexpr int kMaxSiteAms = 9999;
+
+// AM `number` (1..kMaxSiteAms) of a site's delivery, as it comes from the factory: ESN
+// "ESN-SITE-<number, four digits>", MAC 02:00:00:01:<number as two bytes>, identifiers and
+// sequence numbers of its own (none shared with the default AMs or another site AM), and the
+// factory settings every site AM leaves the factory with.
+AmProfile siteAmProfile(int number);
+
 // The 32-byte bar-code field of `esn`.
 std::array<std::uint8_t, 32> esnField(const std::string& esn);
 

@@ -79,7 +79,9 @@ void BoxSession::streamFrame(ByteView raw) {
 
     switch (f.kind) {
         case FrameKind::AmStateRequest:
+            core_.portStatesRequested(id_);
             stream_->send(amStateReply(core_));
+            core_.portStatesSent(id_);
             return;
         case FrameKind::OpticalQuery: {
             const AmSlot* slot = core_.slot(f.port);
@@ -147,7 +149,19 @@ void BoxSession::onRequest(const InboundFrame& f, ByteView raw) {
         return;  // nothing behind the port answers
     if (f.kind == FrameKind::CheckNodeQuery)
         checks_.checkCheckNodePage(f, raw, slot->profile);
-    auto answer = answerRequest(*slot, f, core_.replyFault(replyCodeOf(f.kind)));
+    const auto arrived = std::chrono::steady_clock::now();
+    if (core_.amLatency.count() <= 0) {
+        answerAsAm(f, arrived);
+        return;
+    }
+    // The AM serves the request even if this handset has gone by then; only the reply is lost.
+    slot->requests.push(*core_.io, core_.amLatency,
+                        [self = shared_from_this(), f, arrived] { self->answerAsAm(f, arrived); });
+}
+
+void BoxSession::answerAsAm(const InboundFrame& f, std::chrono::steady_clock::time_point arrived) {
+    AmSlot& slot = *core_.slot(f.port);
+    auto answer = answerRequest(slot, f, core_.replyFault(replyCodeOf(f.kind)));
     if (!answer)
         return;
     if (changesSettings(f.kind)) {
@@ -155,13 +169,16 @@ void BoxSession::onRequest(const InboundFrame& f, ByteView raw) {
         event.kind = answer->stored ? SettingsEvent::Kind::Stored : SettingsEvent::Kind::Refused;
         event.port = f.port;
         event.request = f.kind;
-        event.settings = slot->profile.settings;
+        event.settings = slot.profile.settings;
+        event.esn = slot.profile.esn;
         core_.recordSettingsEvent(std::move(event));
     }
-    replyFromAm(f, std::move(*answer));
+    replyFromAm(f, slot.profile, std::move(*answer));
+    core_.recordAnswered(AnsweredRequest{id_, f.port, slot.profile.esn, f.kind, arrived,
+                                         std::chrono::steady_clock::now()});
 }
 
-void BoxSession::replyFromAm(const InboundFrame& request, AmAnswer answer) {
+void BoxSession::replyFromAm(const InboundFrame& request, const AmProfile& am, AmAnswer answer) {
     const auto fault = core_.replyFault(answer.replyCode);
     if (fault && fault->kind == ReplyFault::Kind::WrongTag && answer.body.size() >= 2) {
         storeU16BE(answer.body, 0, static_cast<std::uint16_t>(*readU16BE(answer.body, 0) + 1));
@@ -175,21 +192,22 @@ void BoxSession::replyFromAm(const InboundFrame& request, AmAnswer answer) {
         auto timer = std::make_shared<asio::steady_timer>(stream_->executor());
         delayTimers_.insert(timer);
         timer->expires_after(secondsToDuration(fault->delaySeconds));
-        timer->async_wait([self = shared_from_this(), timer, port, channel, messageClass,
+        // The reply is the answering AM's, even if a swap has put another on the port by then.
+        timer->async_wait([self = shared_from_this(), timer, port, channel, messageClass, am,
                            answer = std::move(answer), fault](asio::error_code ec) {
             self->delayTimers_.erase(timer);
             if (ec || !self->open_)
                 return;
-            self->emitAmReply(port, channel, messageClass, answer, fault);
+            self->emitAmReply(port, channel, messageClass, am, answer, fault);
         });
         return;
     }
-    emitAmReply(port, channel, messageClass, answer, fault);
+    emitAmReply(port, channel, messageClass, am, answer, fault);
 }
 
 void BoxSession::emitAmReply(int port, int channelType, std::uint8_t messageClass,
-                             const AmAnswer& answer, std::optional<ReplyFault> fault) {
-    AmSlot& slot = *core_.slot(port);
+                             const AmProfile& am, const AmAnswer& answer,
+                             std::optional<ReplyFault> fault) {
     AmLink& link = links_[port - 1];
     const auto isFault = [&](ReplyFault::Kind kind) { return fault && fault->kind == kind; };
     const int replyCode = answer.replyCode;
@@ -201,9 +219,8 @@ void BoxSession::emitAmReply(int port, int channelType, std::uint8_t messageClas
             frame[19] ^= 0x5A;
     } else {
         const std::uint32_t sequence = link.amSequence++;
-        auto built =
-            buildManagementReply(port, slot.profile, messageClass,
-                                 static_cast<std::uint8_t>(replyCode), sequence, answer.body);
+        auto built = buildManagementReply(
+            port, am, messageClass, static_cast<std::uint8_t>(replyCode), sequence, answer.body);
         if (!built)
             return;
         frame = std::move(*built);
@@ -220,6 +237,7 @@ void BoxSession::emitAmReply(int port, int channelType, std::uint8_t messageClas
         event.port = port;
         event.settings = *answer.reportedSettings;
         event.intact = !damaged;
+        event.esn = am.esn;
         core_.recordSettingsEvent(std::move(event));
     }
     stream_->send(std::move(frame));
@@ -259,6 +277,11 @@ void BoxSession::amUnplugged(int port) {
     link.keepalive = false;
     if (link.krTimer)
         link.krTimer->cancel();
+}
+
+void BoxSession::amReplaced(int port) {
+    amUnplugged(port);
+    links_[port - 1].amSequence = core_.slot(port)->profile.firstSequenceNumber;
 }
 
 AmLinkStatus BoxSession::status(int port) const {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <asio.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ public:
     int id() const { return id_; }
 
     void amUnplugged(int port);
+    // A swap has put another AM on the port: it starts from its own first sequence number.
+    void amReplaced(int port);
     void injectStreamFault(StreamFault fault);
     AmLinkStatus status(int port) const;
 
@@ -53,13 +56,16 @@ private:
     void onNA(const InboundFrame& f, ByteView raw);
     void onKRAnswer(const InboundFrame& f, ByteView raw);
 
+    // The AM on the request's port works on it now: changes its state, records what it did and
+    // replies. `arrived`: when the box took the request.
+    void answerAsAm(const InboundFrame& f, std::chrono::steady_clock::time_point arrived);
     void sendKr(int port);
     void scheduleKr(int port);
-    // Sends the reply of an AM in the channel form of `request`, applying the reply faults of
-    // its reply code (wrong tag, drop, delay, wrong CRC).
-    void replyFromAm(const InboundFrame& request, AmAnswer answer);
-    void emitAmReply(int port, int channelType, std::uint8_t messageClass, const AmAnswer& answer,
-                     std::optional<ReplyFault> fault);
+    // Sends the reply of `am` in the channel form of `request`, applying the reply faults of its
+    // reply code (wrong tag, drop, delay, wrong CRC).
+    void replyFromAm(const InboundFrame& request, const AmProfile& am, AmAnswer answer);
+    void emitAmReply(int port, int channelType, std::uint8_t messageClass, const AmProfile& am,
+                     const AmAnswer& answer, std::optional<ReplyFault> fault);
 
     void violation(int port, std::string what, ByteView bytes);
 

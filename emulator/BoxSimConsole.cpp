@@ -54,6 +54,57 @@ std::string faultText(const ReplyFault& fault) {
     return "?";
 }
 
+std::string arrivalText(const AmQueueState::Arriving& arriving) {
+    if (arriving.handsetsToTell == 0)
+        return arriving.esn + " online";
+    return arriving.esn + " online once " + std::to_string(arriving.handsetsToTell) +
+           " handset(s) have seen the port offline";
+}
+
+// The site's queue, when there is one: what waits, what is on its way, what has gone.
+std::string queueText(const AmQueueState& queue) {
+    std::string text;
+    for (std::size_t i = 0; i < queue.arriving.size(); ++i) {
+        if (queue.arriving[i])
+            text +=
+                "PORT" + std::to_string(i + 1) + " swap: " + arrivalText(*queue.arriving[i]) + "\n";
+    }
+    if (queue.waiting.empty() && queue.removed.empty())
+        return text;
+    text += "queue: ";
+    if (queue.waiting.empty()) {
+        text += "no AM waiting";
+    } else {
+        text += std::to_string(queue.waiting.size()) + " AM(s) waiting (next " +
+                queue.waiting.front() + ", last " + queue.waiting.back() + ")";
+    }
+    text += ", " + std::to_string(queue.removed.size()) + " swapped out";
+    if (!queue.removed.empty())
+        text += " (last " + queue.removed.back().esn + ")";
+    return text + "\n";
+}
+
+std::string swapText(BurnerBoxEmulator& emulator, int port) {
+    const SwapResult swap = emulator.swap(port);
+    const std::string name = "PORT" + std::to_string(port) + ": ";
+    switch (swap.outcome) {
+        case SwapResult::Outcome::Swapped: {
+            const auto left = emulator.amQueue().waiting.size();
+            return name + swap.removedEsn + " off, " +
+                   arrivalText({swap.incomingEsn, swap.handsetsToTell}) + "; " +
+                   std::to_string(left) + " AM(s) left in the queue\n";
+        }
+        case SwapResult::Outcome::QueueEmpty:
+            return name + "the queue is empty; " + swap.removedEsn + " stays (unplug " +
+                   std::to_string(port) + " takes it off)\n";
+        case SwapResult::Outcome::UnderWay:
+            return name + "a swap is under way; " + swap.incomingEsn + " is not online yet\n";
+        case SwapResult::Outcome::NoSuchPort:
+            break;
+    }
+    return "? swap N, N = 1..3 (type help)\n";
+}
+
 std::string statusText(BurnerBoxEmulator& emulator) {
     std::ostringstream out;
     out.imbue(std::locale::classic());  // no digit grouping, a decimal point
@@ -74,6 +125,9 @@ std::string statusText(BurnerBoxEmulator& emulator) {
         }
         out << "\n";
     }
+    if (emulator.amLatency().count() > 0)
+        out << "AM latency " << emulator.amLatency().count() << " ms per request\n";
+    out << queueText(emulator.amQueue());
     if (emulator.boxStatus() != 0)
         out << "box status byte " << int{emulator.boxStatus()} << "\n";
     for (int port = 1; port <= 3; ++port) {
@@ -109,8 +163,13 @@ ConsoleReply usage(const std::string& what) {
 
 std::string consoleCommandHelp() {
     return "Commands (one per line on standard input):\n"
-           "  status                   ports, AMs, connections, KR counts, violation count\n"
+           "  status                   ports, AMs, the queue, connections, KR counts, violation\n"
+           "                           count\n"
            "  unplug N | plug N        take the AM on port N (1..3) off the box or put it back\n"
+           "  swap N                   take the AM on port N off and plug in the next AM of the\n"
+           "                           queue (--ams): the port reads offline until each handset\n"
+           "                           has seen that (one poll), then the new AM comes online;\n"
+           "                           with the queue empty nothing changes\n"
            "  kr stop N | kr start N   the AM on port N stops or resumes sending KRs\n"
            "  fault CODE crc           replies with reply code CODE carry a wrong CRC-16\n"
            "  fault CODE tag           ... carry a wrong tag (tag + 1)\n"
@@ -132,7 +191,8 @@ std::string consoleCommandHelp() {
            "  box port N auto          report port N from plug/unplug again\n"
            "  violations               list every violation recorded so far\n"
            "  history                  every burn item stored or refused, every AM-information\n"
-           "                           reply sent with the values it reported, and the marks\n"
+           "                           reply sent with the values it reported, every AM plugged\n"
+           "                           in or taken off (each with its port and ESN), the marks\n"
            "  mark WORD                put a mark into that history\n"
            "  help                     this text\n"
            "  quit                     stop the emulator and exit\n"
@@ -182,6 +242,12 @@ ConsoleReply runConsoleCommand(BurnerBoxEmulator& emulator, std::string_view lin
                           : emulator.unplug(static_cast<int>(*n));
         return {"PORT" + std::to_string(*n) + (command == "plug" ? " plugged\n" : " unplugged\n"),
                 false};
+    }
+    if (command == "swap") {
+        const auto n = port(1);
+        if (!n || w.size() != 2)
+            return usage("swap N, N = 1..3");
+        return {swapText(emulator, static_cast<int>(*n)), false};
     }
     if (command == "kr") {
         const auto n = port(2);

@@ -1,5 +1,6 @@
 #include "emulator/BurnerBoxEmulator.h"
 
+#include <algorithm>
 #include <future>
 
 #include "emulator/BoxSession.h"
@@ -66,6 +67,13 @@ Result<std::uint16_t> BurnerBoxEmulator::start(const Options& options) {
     }
     core_->listeningPort = acceptor->local_endpoint(ec).port();
     core_->krIntervalSeconds = options.krIntervalSeconds;
+    core_->amLatency = std::max(options.amLatency, std::chrono::milliseconds(0));
+    if (options.queuedAms > 0) {
+        core_->amQueue.clear();
+        core_->removedAms.clear();
+        for (int n = 1; n <= std::min(options.queuedAms, kMaxSiteAms); ++n)
+            core_->amQueue.push_back(siteAmProfile(n));
+    }
     core_->io = std::move(io);
     core_->acceptor = std::move(acceptor);
     core_->work.emplace(core_->io->get_executor());
@@ -106,21 +114,31 @@ std::uint16_t BurnerBoxEmulator::listeningPort() const {
 }
 
 void BurnerBoxEmulator::plug(int port) {
-    call([&] {
-        if (AmSlot* slot = core_->slot(port))
-            slot->plugged = true;
-    });
+    call([&] { core_->plug(port); });
 }
 
 void BurnerBoxEmulator::unplug(int port) {
-    call([&] {
-        AmSlot* slot = core_->slot(port);
-        if (!slot)
-            return;
-        slot->plugged = false;
-        for (const auto& [id, session] : core_->sessions)
-            session->amUnplugged(port);
-    });
+    call([&] { core_->unplug(port); });
+}
+
+SwapResult BurnerBoxEmulator::swap(int port) {
+    return call([&] { return core_->swap(port); });
+}
+
+void BurnerBoxEmulator::queueAm(const AmProfile& profile) {
+    call([&] { core_->amQueue.push_back(profile); });
+}
+
+AmQueueState BurnerBoxEmulator::amQueue() const {
+    return call([&] { return core_->queueState(); });
+}
+
+void BurnerBoxEmulator::setAmLatency(std::chrono::milliseconds latency) {
+    call([&] { core_->amLatency = std::max(latency, std::chrono::milliseconds(0)); });
+}
+
+std::chrono::milliseconds BurnerBoxEmulator::amLatency() const {
+    return call([&] { return core_->amLatency; });
 }
 
 bool BurnerBoxEmulator::isPlugged(int port) const {
@@ -252,6 +270,10 @@ std::uint64_t BurnerBoxEmulator::markSettingsHistory(const std::string& label) {
         core_->recordSettingsEvent(std::move(mark));
         return core_->settingsEventCount;
     });
+}
+
+std::vector<AnsweredRequest> BurnerBoxEmulator::answeredRequests() const {
+    return call([&] { return core_->answered; });
 }
 
 void BurnerBoxEmulator::setViolationListener(std::function<void(const Violation&)> listener) {

@@ -1,7 +1,8 @@
 // A burner box with an AM behind each of its three ports, as the peer of the handset: listens on
 // TCP, serves any number of handset connections at once (each with its own session state),
 // answers every request on both channel types, sends the AMs' NS and KR messages, and checks every
-// frame it receives strictly, recording each departure as a Violation.
+// frame it receives strictly, recording each departure as a Violation. For a site, further AMs
+// wait in a queue to be swapped onto the ports, and the AMs may take time over each request.
 //
 // Threading: the emulator runs its own io_context on its own thread, started by start() and
 // joined by stop(). Every public operation may be called from any thread; operations post to that
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +34,13 @@ struct EmulatorOptions {
     std::string listenAddress = "127.0.0.1";
     std::uint16_t port = 2222;  // 0 picks a free port
     double krIntervalSeconds = 3.0;
+    // AMs beside the box for swap(): siteAmProfile(1) .. siteAmProfile(queuedAms), at most
+    // kMaxSiteAms. Above 0, start() makes them the queue (an earlier queue and its swapped-out
+    // AMs are forgotten); 0 leaves the queue as it is.
+    int queuedAms = 0;
+    // The time each AM takes over each request it answers, one request after another (see
+    // AmRequestQueue); 0 answers at once.
+    std::chrono::milliseconds amLatency{0};
 };
 
 class BurnerBoxEmulator {
@@ -53,8 +62,11 @@ public:
     std::uint16_t listeningPort() const;  // 0 when not running
 
     // AMs (port 1..3; other ports are ignored or give defaults).
+    // During a swap, plug() brings the incoming AM online at once.
     void plug(int port);
-    void unplug(int port);  // the box reports the port offline; the AM stops answering and sending
+    // The box reports the port offline; the AM stops answering and sending and forgets the
+    // requests it had not yet answered.
+    void unplug(int port);
     bool isPlugged(int port) const;
     void setAm(int port, const AmProfile& profile);
     AmProfile am(int port) const;  // as it is now (burns and restores included)
@@ -63,6 +75,22 @@ public:
     bool krEnabled(int port) const;
     void setKrInterval(double seconds);
     double krInterval() const;
+    // For requests that arrive from now on.
+    void setAmLatency(std::chrono::milliseconds latency);
+    std::chrono::milliseconds amLatency() const;
+
+    // A site: AMs queued beside the box, swapped onto the ports one by one as a technician would.
+    // Takes the AM on `port` off (it is reported offline and answers nothing) and brings the next
+    // AM of the queue onto the port. Every handset connected now first gets an AM state reply
+    // that shows the port offline; the new AM comes online when each of them has asked for the
+    // port states again after that reply (or has gone), so a handset polling every 2 s sees the
+    // port offline for one poll, learns that the old AM has gone and discovers the new one. With
+    // no handset connected the new AM is online at once. An empty queue, or a swap of the port
+    // still under way, changes nothing.
+    SwapResult swap(int port);
+    // Adds an AM at the end of the queue.
+    void queueAm(const AmProfile& profile);
+    AmQueueState amQueue() const;
 
     // Faults.
     void setReplyFault(int replyCode, const ReplyFault& fault);
@@ -96,6 +124,8 @@ public:
     // Puts a mark (`label`: one word) into the history, after everything the emulator has handled
     // so far; its order number.
     std::uint64_t markSettingsHistory(const std::string& label);
+    // The requests the AMs answered, in the order answered (the first hundred thousand).
+    std::vector<AnsweredRequest> answeredRequests() const;
 
 private:
     template <typename F>

@@ -45,6 +45,11 @@ void EmulatorCore::recordSettingsEvent(SettingsEvent event) {
         settingsHistory.push_back(std::move(event));
 }
 
+void EmulatorCore::recordAnswered(AnsweredRequest request) {
+    if (answered.size() < kMaxAnswered)
+        answered.push_back(std::move(request));
+}
+
 void EmulatorCore::acceptNext() {
     if (!acceptor || !acceptor->is_open())
         return;
@@ -71,6 +76,12 @@ void EmulatorCore::acceptNext() {
 void EmulatorCore::sessionClosed(int session) {
     records[session].open = false;
     sessions.erase(session);
+    // A handset that has gone need not see the port offline.
+    for (int port = 1; port <= 3; ++port) {
+        AmSlot& s = ams[port - 1];
+        if (s.incoming && s.offlineReportsSent.erase(session) && s.offlineReportsSent.empty())
+            completeSwap(port);
+    }
 }
 
 void EmulatorCore::shutdown() {
@@ -82,6 +93,138 @@ void EmulatorCore::shutdown() {
     for (const auto& [id, session] : open)
         session->close();
     sessions.clear();
+    for (AmSlot& s : ams)
+        s.requests.clear();
+}
+
+// ---- the AMs on the ports -------------------------------------------------------------------
+
+void EmulatorCore::recordPlugEvent(SettingsEvent::Kind kind, int port) {
+    SettingsEvent event;
+    event.kind = kind;
+    event.port = port;
+    event.esn = ams[port - 1].profile.esn;
+    recordSettingsEvent(std::move(event));
+}
+
+void EmulatorCore::plug(int port) {
+    AmSlot* s = slot(port);
+    if (!s)
+        return;
+    if (s->incoming) {
+        completeSwap(port);
+        return;
+    }
+    if (!s->plugged) {
+        s->plugged = true;
+        recordPlugEvent(SettingsEvent::Kind::Plugged, port);
+    }
+}
+
+void EmulatorCore::unplug(int port) {
+    AmSlot* s = slot(port);
+    if (!s)
+        return;
+    if (s->plugged)
+        recordPlugEvent(SettingsEvent::Kind::Unplugged, port);
+    s->plugged = false;
+    s->requests.clear();
+    for (const auto& [id, session] : sessions)
+        session->amUnplugged(port);
+}
+
+SwapResult EmulatorCore::swap(int port) {
+    SwapResult result;
+    AmSlot* s = slot(port);
+    if (!s)
+        return result;
+    if (s->incoming) {
+        result.outcome = SwapResult::Outcome::UnderWay;
+        result.incomingEsn = s->incoming->esn;
+        return result;
+    }
+    if (amQueue.empty()) {
+        result.outcome = SwapResult::Outcome::QueueEmpty;
+        result.removedEsn = s->profile.esn;
+        return result;
+    }
+    unplug(port);
+    // Off the port, the AM neither answers nor changes: it leaves as it is now.
+    removedAms.push_back(s->profile);
+    s->incoming = std::move(amQueue.front());
+    amQueue.pop_front();
+    s->offlineReportsSent.clear();
+    for (const auto& [id, session] : sessions)
+        s->offlineReportsSent[id] = 0;
+    result.outcome = SwapResult::Outcome::Swapped;
+    result.removedEsn = removedAms.back().esn;
+    result.incomingEsn = s->incoming->esn;
+    result.handsetsToTell = static_cast<int>(s->offlineReportsSent.size());
+    if (s->offlineReportsSent.empty())
+        completeSwap(port);
+    return result;
+}
+
+void EmulatorCore::completeSwap(int port) {
+    AmSlot& s = ams[port - 1];
+    s.profile = std::move(*s.incoming);
+    s.incoming.reset();
+    s.offlineReportsSent.clear();
+    // What belonged to the AM taken off; the port's own state (its override, the MACs it has
+    // reported) stays.
+    s.krEnabled = true;
+    s.lastTime.reset();
+    s.plugged = true;
+    for (const auto& [id, session] : sessions)
+        session->amReplaced(port);
+    recordPlugEvent(SettingsEvent::Kind::Plugged, port);
+}
+
+AmQueueState EmulatorCore::queueState() const {
+    AmQueueState state;
+    for (const AmProfile& am : amQueue)
+        state.waiting.push_back(am.esn);
+    for (std::size_t i = 0; i < ams.size(); ++i) {
+        const AmSlot& s = ams[i];
+        if (s.incoming) {
+            state.arriving[i] = AmQueueState::Arriving{
+                s.incoming->esn, static_cast<int>(s.offlineReportsSent.size())};
+        }
+    }
+    state.removed = removedAms;
+    return state;
+}
+
+std::uint8_t EmulatorCore::reportedState(int port) const {
+    const AmSlot& s = ams[port - 1];
+    return s.stateOverride.value_or(s.plugged ? 0 : 1);
+}
+
+void EmulatorCore::portStatesRequested(int session) {
+    for (int port = 1; port <= 3; ++port) {
+        AmSlot& s = ams[port - 1];
+        if (!s.incoming)
+            continue;
+        // The handset has had the offline report before it asked again.
+        const auto it = s.offlineReportsSent.find(session);
+        if (it != s.offlineReportsSent.end() && it->second > 0) {
+            s.offlineReportsSent.erase(it);
+            if (s.offlineReportsSent.empty())
+                completeSwap(port);
+        }
+    }
+}
+
+void EmulatorCore::portStatesSent(int session) {
+    // A handset takes no port state from a reply whose status byte is not 0.
+    if (boxStatus != 0)
+        return;
+    for (int port = 1; port <= 3; ++port) {
+        AmSlot& s = ams[port - 1];
+        const auto it = s.offlineReportsSent.find(session);
+        if (s.incoming && it != s.offlineReportsSent.end() && reportedState(port) == 1)
+            ++it->second;
+    }
 }
 
 }  // namespace amfield::emulator

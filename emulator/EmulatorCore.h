@@ -6,6 +6,8 @@
 #include <array>
 #include <asio.hpp>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "emulator/AmProfile.h"
+#include "emulator/AmRequestQueue.h"
 #include "emulator/EmulatorTypes.h"
 #include "emulator/SettingsHistory.h"
 
@@ -28,6 +31,12 @@ struct AmSlot {
     std::optional<TimeGiven> lastTime;
     std::vector<wire::Mac> macHistory;  // every MAC this port has reported, in any session
     std::optional<std::uint8_t> stateOverride;
+    AmRequestQueue requests;  // the AM's unanswered requests, while it takes time over each
+    // A swap under way: the AM that comes onto the port once every handset connected at the swap
+    // has been sent an AM state reply with the port offline (a count above 0 here) and has then
+    // asked for the port states again, or has gone.
+    std::optional<AmProfile> incoming;
+    std::map<int, int> offlineReportsSent;  // by session
 };
 
 struct SessionRecord {
@@ -41,6 +50,7 @@ struct EmulatorCore {
     static constexpr std::size_t kMaxFramesPerSession = 20000;
     // About 150 bytes each: hours of burning every second.
     static constexpr std::size_t kMaxSettingsEvents = 1000000;
+    static constexpr std::size_t kMaxAnswered = 100000;
 
     EmulatorCore();
 
@@ -56,6 +66,10 @@ struct EmulatorCore {
     int nextSessionId = 1;
     std::vector<SettingsEvent> settingsHistory;  // the first kMaxSettingsEvents
     std::uint64_t settingsEventCount = 0;        // numbered so far, kept or not
+    std::chrono::milliseconds amLatency{0};      // the time an AM takes over each request
+    std::deque<AmProfile> amQueue;               // AMs still to be swapped in, the next first
+    std::vector<AmProfile> removedAms;           // AMs swapped out, as they left
+    std::vector<AnsweredRequest> answered;       // the first kMaxAnswered
 
     // Runtime, present only while running.
     std::unique_ptr<asio::io_context> io;
@@ -72,9 +86,28 @@ struct EmulatorCore {
     void recordFrame(int session, ReceivedFrame frame);
     // Numbers the event and keeps it while there is room.
     void recordSettingsEvent(SettingsEvent event);
+    void recordAnswered(AnsweredRequest request);
     void acceptNext();
     void sessionClosed(int session);
-    void shutdown();  // emulator thread: closes the listener and every session
+    // Emulator thread: closes the listener and every session, drops the AMs' unanswered requests.
+    void shutdown();
+
+    // The AMs on the ports. plug() during a swap brings the incoming AM at once; unplug() drops
+    // the AM's unanswered requests.
+    void plug(int port);
+    void unplug(int port);
+    SwapResult swap(int port);
+    AmQueueState queueState() const;
+    // What the AM state reply says of the port: its override, else 0 plugged, 1 not.
+    std::uint8_t reportedState(int port) const;
+    // A session's AM state request has arrived (before the reply is built) and its reply has
+    // been sent: the steps by which a swap learns that a handset has seen the port offline.
+    void portStatesRequested(int session);
+    void portStatesSent(int session);
+
+private:
+    void recordPlugEvent(SettingsEvent::Kind kind, int port);
+    void completeSwap(int port);
 };
 
 }  // namespace amfield::emulator

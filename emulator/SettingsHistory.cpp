@@ -72,6 +72,48 @@ std::optional<std::string> fromHex(const std::string& text) {
     return out;
 }
 
+// "esn=" and the ESN, readable where it is plain text and one word whatever it holds.
+std::string esnWord(const std::string& esn) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out = "esn=";
+    for (unsigned char c : esn) {
+        if (c > ' ' && c <= '~' && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kDigits[c >> 4];
+            out += kDigits[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> esnOf(const std::string& word) {
+    if (word.rfind("esn=", 0) != 0)
+        return std::nullopt;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string esn;
+    for (std::size_t i = 4; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            esn += word[i];
+            continue;
+        }
+        const int high = i + 2 < word.size() ? digit(word[i + 1]) : -1;
+        const int low = i + 2 < word.size() ? digit(word[i + 2]) : -1;
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        esn += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return esn;
+}
+
 std::string settingsText(const AmSettings& s) {
     return "ip=" + text::decimal(s.ip[0]) + "." + text::decimal(s.ip[1]) + "." +
            text::decimal(s.ip[2]) + "." + text::decimal(s.ip[3]) +
@@ -142,13 +184,17 @@ std::string formatSettingsEvent(const SettingsEvent& e) {
         case SettingsEvent::Kind::Stored:
         case SettingsEvent::Kind::Refused:
             return line + (e.kind == SettingsEvent::Kind::Stored ? "stored " : "refused ") +
-                   text::decimal(e.port) + " " + requestName(e.request) + " " +
-                   settingsText(e.settings);
+                   text::decimal(e.port) + " " + esnWord(e.esn) + " " + requestName(e.request) +
+                   " " + settingsText(e.settings);
         case SettingsEvent::Kind::Answered:
-            return line + "answered " + text::decimal(e.port) + " " +
+            return line + "answered " + text::decimal(e.port) + " " + esnWord(e.esn) + " " +
                    (e.intact ? "intact " : "damaged ") + settingsText(e.settings);
         case SettingsEvent::Kind::Mark:
             return line + "mark " + e.label;
+        case SettingsEvent::Kind::Plugged:
+        case SettingsEvent::Kind::Unplugged:
+            return line + (e.kind == SettingsEvent::Kind::Plugged ? "plugged " : "unplugged ") +
+                   text::decimal(e.port) + " " + esnWord(e.esn);
     }
     return line;
 }
@@ -173,22 +219,30 @@ std::optional<SettingsEvent> parseSettingsEvent(std::string_view line) {
     if (w.size() < 4)
         return std::nullopt;
     const auto port = text::parseDecimal<int>(w[2]);
-    if (!port || *port < 1 || *port > 3)
+    auto esn = esnOf(w[3]);
+    if (!port || *port < 1 || *port > 3 || !esn)
         return std::nullopt;
     e.port = *port;
+    e.esn = std::move(*esn);
+    if ((w[1] == "plugged" || w[1] == "unplugged") && w.size() == 4) {
+        e.kind = w[1] == "plugged" ? SettingsEvent::Kind::Plugged : SettingsEvent::Kind::Unplugged;
+        return e;
+    }
+    if (w.size() < 5)
+        return std::nullopt;
     if (w[1] == "stored" || w[1] == "refused") {
         e.kind = w[1] == "stored" ? SettingsEvent::Kind::Stored : SettingsEvent::Kind::Refused;
-        const auto request = requestNamed(w[3]);
+        const auto request = requestNamed(w[4]);
         if (!request)
             return std::nullopt;
         e.request = *request;
-    } else if (w[1] == "answered" && (w[3] == "intact" || w[3] == "damaged")) {
+    } else if (w[1] == "answered" && (w[4] == "intact" || w[4] == "damaged")) {
         e.kind = SettingsEvent::Kind::Answered;
-        e.intact = w[3] == "intact";
+        e.intact = w[4] == "intact";
     } else {
         return std::nullopt;
     }
-    auto settings = parseSettings(w, 4);
+    auto settings = parseSettings(w, 5);
     if (!settings)
         return std::nullopt;
     e.settings = std::move(*settings);

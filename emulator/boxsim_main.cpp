@@ -1,4 +1,5 @@
 // amfield-boxsim: the burner-box emulator on its own, with a command console on standard input.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,7 @@ namespace {
 using amfield::emulator::BurnerBoxEmulator;
 
 std::string usageText() {
-    return "Usage: amfield-boxsim [--listen ADDR] [--port N] [--kr-interval S] [--help] "
-           "[--version]\n"
+    return "Usage: amfield-boxsim [OPTION]...\n"
            "\n"
            "Runs a burner box with an AM online on each of its three ports, for handsets to "
            "connect\n"
@@ -30,6 +30,12 @@ std::string usageText() {
            "  --listen ADDR      address to listen on (default 127.0.0.1)\n"
            "  --port N           TCP port (default 2222; 0 picks a free port, printed at start)\n"
            "  --kr-interval S    seconds between an AM's keepalive requests (default 3)\n"
+           "  --ams N            a site: N further AMs (0..9999, default 0) wait beside the box\n"
+           "                     for the swap command, ESN-SITE-0001 ... on MACs\n"
+           "                     02:00:00:01:00:01 ..., each with the factory settings\n"
+           "  --am-latency MS    each AM takes MS milliseconds over each request it answers,\n"
+           "                     one request after another in the order they arrived, as an AM\n"
+           "                     writing its flash does (0..60000, default 0: at once)\n"
            "  --help             this text\n"
            "  --version          the version of this program\n"
            "\n" +
@@ -61,6 +67,16 @@ bool parseArguments(int argc, char** argv, BurnerBoxEmulator::Options& options, 
             if (!port)
                 return false;
             options.port = *port;
+        } else if (arg == "--ams" && !value.empty()) {
+            const auto count = amfield::text::parseDecimal<int>(value);
+            if (!count || *count < 0 || *count > amfield::emulator::kMaxSiteAms)
+                return false;
+            options.queuedAms = *count;
+        } else if (arg == "--am-latency" && !value.empty()) {
+            const auto millis = amfield::text::parseDecimal<int>(value);
+            if (!millis || *millis < 0 || *millis > 60000)
+                return false;
+            options.amLatency = std::chrono::milliseconds(*millis);
         } else if (arg == "--kr-interval" && !value.empty()) {
             const auto seconds = amfield::text::parseNumber(value);
             if (!seconds || !(*seconds > 0.0) || *seconds > 3600.0)
@@ -116,6 +132,11 @@ int main(int argc, char** argv) {
         std::cout << "amfield-boxsim listening on " << options.listenAddress << ":"
                   << amfield::text::decimal(started.value()) << " (type help for commands)"
                   << std::endl;
+        if (options.queuedAms > 0 || options.amLatency.count() > 0) {
+            std::cout << amfield::text::decimal(options.queuedAms)
+                      << " AM(s) in the queue, AM latency "
+                      << amfield::text::decimal(options.amLatency.count()) << " ms" << std::endl;
+        }
     }
 
     std::thread signalWaiter([&emulator, signals] {

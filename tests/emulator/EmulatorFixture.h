@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         for (int port = 1; port <= 3; ++port)
             *store.caSeqNum(port) = kInitialSequenceNumber;
-        const auto started = emulator.start({"127.0.0.1", 0, kFastKrInterval});
+        const auto started = emulator.start(options());
         ASSERT_TRUE(started.ok()) << started.failure().message;
         port = started.value();
         client = std::make_unique<HandsetClient>(port);
@@ -31,6 +31,9 @@ protected:
         client.reset();
         emulator.stop();
     }
+
+    // What the emulator starts with; a fixture for a site or slow AMs adds to it.
+    virtual EmulatorOptions options() const { return {"127.0.0.1", 0, kFastKrInterval}; }
 
     void expectNoViolations() {
         for (const Violation& v : emulator.violations())
@@ -42,6 +45,16 @@ protected:
         for (const Violation& v : emulator.violations())
             n += v.what.find(part) != std::string::npos;
         return n;
+    }
+
+    // Sends an AM state request and returns the port states of the box's reply ("00 00 01 00":
+    // status, then PORT1..3), passing over what comes before it.
+    std::string pollPortStates(HandsetClient& handset) {
+        if (!handset.send(MessageFormat::encodeAMStatePacket()))
+            return "not sent";
+        const auto reply =
+            handset.readFrameWhere([](const BoxFrame& f) { return f.port == 0; }, kReplyTimeout);
+        return reply ? hexString(reply->payload()) : "no reply";
     }
 
     // Sends `frame` and returns the AM's reply on `amPort` (KRs, NSs and state replies passed

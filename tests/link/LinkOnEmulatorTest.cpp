@@ -104,5 +104,24 @@ TEST_F(LinkOnEmulator, UnpluggedAMGoesOfflineAndIsRediscoveredWhenPluggedBack) {
         ADD_FAILURE() << v.describe();
 }
 
+TEST_F(LinkOnEmulator, SwappedInAMIsDiscoveredWithItsOwnIdentity) {
+    const emulator::AmProfile site = emulator::siteAmProfile(1);
+    box.queueAm(site);
+    ASSERT_TRUE(runUntil([&] { return allOnGELink(); }));
+    EXPECT_EQ(box.swap(2).outcome, emulator::SwapResult::Outcome::Swapped);
+    // The old AM's identity goes with the offline report; the new AM's comes with discovery.
+    ASSERT_TRUE(runUntil([&] { return s.AM2 == kPortOffline; }));
+    EXPECT_FALSE(s.isAMEsn2);
+    EXPECT_FALSE(g.isAMID2);
+    ASSERT_TRUE(runUntil([&] { return s.isGE2 && g.isAMID2; }, 10));
+    EXPECT_EQ(text::field(g.aM2ESN), "ESN-SITE-0001");
+    EXPECT_EQ(g.aM2Mac, site.mac);
+    EXPECT_EQ(g.am2Id, site.amId);
+    EXPECT_EQ(g.sAm2Id, site.subId);
+    EXPECT_TRUE(s.isGE1 && s.isGE3);
+    for (const auto& v : box.violations())
+        ADD_FAILURE() << v.describe();
+}
+
 }  // namespace
 }  // namespace amfield::testing

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "apps/common/HandsetApplication.h"
+#include "apps/common/HandsetOptions.h"
 #include "apps/common/LanguageCatalogues.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
-#include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "apps/console/PlanCommands.h"
 #include "apps/console/StdinLineReader.h"
@@ -33,24 +33,26 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "records")
         return runRecordsExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                 std::cerr);
-    const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = parseHandsetOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();
+        std::cerr << handsetOptionsErrorText(HandsetProgram::AmfieldCli, parsed.error);
         return 2;
     }
-    const ConsoleOptions& options = *parsed.options;
-    if (options.help) {
-        std::cout << ConsoleOptions::usage();
+    // --fullscreen is taken and ignored: a terminal has no screen to fill.
+    const HandsetOptions& options = *parsed.options;
+    if (options.help || options.helpAll) {
+        std::cout << handsetUsage(HandsetProgram::AmfieldCli);
         return 0;
     }
     if (options.version) {
         std::cout << "amfield-cli " << HandsetApplication::versionText() << "\n";
         return 0;
     }
-    auto translator = loadTranslator(options.language);
+    const Language language = options.language.value_or(Language::Original);
+    auto translator = loadTranslator(language);
     if (!translator.translator) {
-        std::cerr << "amfield-cli: --lang " << languageCode(options.language) << ": "
-                  << translator.error << "\n";
+        std::cerr << "amfield-cli: --lang " << languageCode(language) << ": " << translator.error
+                  << "\n";
         return 1;
     }
     // A reader that goes away must not kill the program in the middle of a write.
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
         SystemClock clock;
         ConsoleUserInterface ui(queue, std::cout);
         HandsetApplication handset(queue, ui, clock);
-        handset.setLanguage(options.language, std::move(*translator.translator));
+        handset.setLanguage(language, std::move(*translator.translator));
         AppEnvironment& env = handset.environment();
         if (options.demo) {
             auto started = handset.startDemoBox();

@@ -83,12 +83,12 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
         if (!started)
             return fail("cannot start the demo burner box: " + started.failure().message, 1);
     }
-    if (options_.planFile) {
-        if (auto problem = handset_->loadPlan(*options_.planFile))
+    if (options_.plan) {
+        if (auto problem = handset_->loadPlan(*options_.plan))
             return fail(*problem);
     }
-    if (options_.traceFile) {
-        auto problem = handset_->startTrace(*options_.traceFile, [this](const std::string& why) {
+    if (options_.trace) {
+        auto problem = handset_->startTrace(*options_.trace, [this](const std::string& why) {
             const Translator& language = window().translator();
             ui_->showAlertWithTitle(language.tr("Trace"),
                                     language.tr("The trace stopped: %1", why));
@@ -97,7 +97,7 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
             return fail(*problem);
     }
     if (options_.keepRecords)
-        recordsProblem_ = handset_->openRecords(options_.recordsPath);
+        recordsProblem_ = handset_->openRecords(options_.records);
     environment().choosePlanFile = [this] { return choosePlanFile(); };
     return true;
 }

@@ -16,9 +16,9 @@
 #include "link/Clock.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
+#include "transport/MainQueue.h"
 #include "screens/BurnLedger.h"
 #include "screens/SiteSession.h"
-#include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
 namespace amfield {
@@ -26,7 +26,7 @@ namespace amfield {
 struct AppEnvironment {
     // All three outlive the environment.
     AppEnvironment(MainQueue& queue, UserInterface& userInterface, const Clock& clock)
-        : ui(&userInterface) {
+        : ui(&userInterface), site(clock) {
         link.mainQueue = &queue;
         link.clock = &clock;
         link.translator = &translator;

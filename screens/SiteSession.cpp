@@ -110,7 +110,7 @@ void SiteSession::burnEnded(const std::string& esn, const std::optional<BurnValu
     if (const PlanRow* row = rowFor(esn)) {
         if (verifiedValues && *verifiedValues == row->values) {
             failed_.erase(std::string(esn));
-            verifiedAt_[row->esn] = formatUtcMillis(utcNowMicros());
+            verifiedAt_[row->esn] = formatUtcMillis(clock_.microsSince1970());
         } else {
             // The AM no longer holds (or may no longer hold) the row's values.
             verifiedAt_.erase(row->esn);

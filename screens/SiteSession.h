@@ -17,6 +17,7 @@
 #include "commissioning/RecordStore.h"
 #include "commissioning/SitePlan.h"
 #include "i18n/Translator.h"
+#include "link/Clock.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 
@@ -24,6 +25,9 @@ namespace amfield {
 
 class SiteSession {
 public:
+    // `clock` stamps the rows this run verifies; it outlives the session.
+    explicit SiteSession(const Clock& clock) : clock_(clock) {}
+
     enum class RowState { Pending, Online, Burning, Verified, Failed };
     struct RowStatus {
         RowState state = RowState::Pending;
@@ -75,6 +79,7 @@ private:
             onChange();
     }
 
+    const Clock& clock_;
     std::optional<SitePlan> plan_;
     std::unique_ptr<RecordStore> records_;
     std::string recordsProblem_ = "no records were opened";

@@ -49,7 +49,9 @@ std::optional<std::string> HandsetApplication::openRecords(const std::optional<s
         }
         file = defaultPath.value();
     }
-    auto store = RecordStore::open(file);
+    // Records and trace are stamped by the environment's clock, as everything else is.
+    auto store = RecordStore::open(
+        file, [clock = env_->link.clock] { return clock->microsSince1970() / 1000; });
     if (!store) {
         env_->site.setRecordsUnavailable(store.failure().message);
         return store.failure().message;
@@ -69,6 +71,7 @@ std::optional<std::string> HandsetApplication::loadPlan(const std::string& path)
 std::optional<std::string> HandsetApplication::startTrace(
     const std::string& path, std::function<void(const std::string&)> onWriteFailure) {
     TraceWriter::Options options;
+    options.clockMicros = [clock = env_->link.clock] { return clock->microsSince1970(); };
     MainQueue* queue = &env_->mainQueue();
     if (onWriteFailure) {
         // The writer thread hears of it; the operator is told on the main queue.

@@ -3,18 +3,15 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "protocol/NumberText.h"
+
 namespace amfield {
 namespace {
 
 using nlohmann::json;
 
-std::string dottedIp(std::uint32_t address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 json valuesJson(const BurnValues& v) {
-    return json{{"ip", dottedIp(v.ipAdd)},
+    return json{{"ip", text::dottedQuad(v.ipAdd)},
                 {"ip_add", v.ipAdd},
                 {"tpid1", v.tpid1},
                 {"tpid2", v.tpid2},
@@ -34,7 +31,7 @@ std::optional<std::uint32_t> number(const json& object, const char* key) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string> text(const json& object, const char* key) {
+std::optional<std::string> textAt(const json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         return std::nullopt;
@@ -68,8 +65,8 @@ std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
     const auto tpid2 = number(*sent, "tpid2");
     const auto pevlan = number(*sent, "pevlan");
     const auto cevlan = number(*sent, "cevlan");
-    const auto deviceName = text(*sent, "device_name");
-    const auto portName = text(*sent, "port_name");
+    const auto deviceName = textAt(*sent, "device_name");
+    const auto portName = textAt(*sent, "port_name");
     if (!ipAdd || !tpid1 || !tpid2 || !pevlan || !cevlan || !deviceName || !portName)
         return std::nullopt;
     return BurnValues{*ipAdd, *tpid1, *tpid2, *pevlan, *cevlan, *deviceName, *portName};

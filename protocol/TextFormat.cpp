@@ -22,13 +22,7 @@ std::string mac(const MacBytes& mac) {
 std::string ipv4(const std::array<std::uint8_t, 4>& address) {
     if (address == std::array<std::uint8_t, 4>{})
         return {};
-    std::string out;
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i)
-            out.push_back('.');
-        out += decimal(address[i]);
-    }
-    return out;
+    return dottedQuad(address);
 }
 
 std::string unsignedOrEmpty(std::uint32_t value) {

@@ -1,12 +1,9 @@
 #include "screens/AMBurningViewController.h"
 
-#include <arpa/inet.h>
-
-#include <cstring>
-
 #include "commissioning/BurnFormCheck.h"
 #include "commissioning/BurnFormValidation.h"
 #include "protocol/MessageFormat.h"
+#include "protocol/NumberText.h"
 #include "screens/ScreenElements.h"
 
 namespace amfield {
@@ -456,13 +453,8 @@ void AMBurningViewController::setFieldFromAM(const char* fieldId, const std::str
 }
 
 void AMBurningViewController::fillForm(const AMInfo& info) {
-    if (addressValue(info.ip) != 0) {
-        char text[INET_ADDRSTRLEN] = {};
-        in_addr address{};
-        std::memcpy(&address.s_addr, info.ip.data(), info.ip.size());
-        if (inet_ntop(AF_INET, &address, text, sizeof text))
-            setFieldFromAM(kIpField, text);
-    }
+    if (addressValue(info.ip) != 0)
+        setFieldFromAM(kIpField, text::dottedQuad(info.ip));
     const std::pair<const char*, std::uint32_t> numbers[] = {{kTpid1Field, info.tpid1},
                                                              {kTpid2Field, info.tpid2},
                                                              {kPevlanField, info.pevlan},

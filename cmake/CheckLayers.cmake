@@ -2,23 +2,24 @@
 #   cmake -DSOURCE_DIR=<project> -P cmake/CheckLayers.cmake
 # Run by ctest (test "Layering"); a wrong include names the file and the include.
 # "amfield" is the generated amfield/Version.h, for the programs that show their version.
+set(allowed_queue queue)
 set(allowed_i18n i18n)
 set(allowed_protocol protocol i18n)
-set(allowed_transport transport protocol i18n)
-set(allowed_link link transport protocol i18n)
-set(allowed_ui ui transport i18n)
+set(allowed_transport transport queue protocol i18n)
+set(allowed_link link transport queue protocol i18n)
+set(allowed_ui ui queue)
 set(allowed_commissioning commissioning protocol i18n)
-set(allowed_screens screens commissioning ui link transport protocol i18n)
+set(allowed_screens screens commissioning ui link transport queue protocol i18n)
 set(allowed_emulator emulator amfield protocol i18n)
 set(allowed_tools tools amfield commissioning emulator protocol i18n)
-set(allowed_apps/common apps/common amfield screens commissioning ui link transport protocol
+set(allowed_apps/common apps/common amfield screens commissioning ui link transport queue
+    protocol emulator i18n)
+set(allowed_apps/console apps/console apps/common screens commissioning ui link transport queue
+    protocol emulator i18n)
+set(allowed_apps/qt apps/qt apps/common screens commissioning ui link transport queue protocol
     emulator i18n)
-set(allowed_apps/console apps/console apps/common screens commissioning ui link transport protocol
-    emulator i18n)
-set(allowed_apps/qt apps/qt apps/common screens commissioning ui link transport protocol emulator
-    i18n)
 
-set(layers i18n protocol transport link ui commissioning screens emulator tools apps/common
+set(layers queue i18n protocol transport link ui commissioning screens emulator tools apps/common
     apps/console apps/qt)
 set(problems "")
 foreach(layer IN LISTS layers)

@@ -20,7 +20,7 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "protocol/MessageFormat.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 #include "transport/AsyncTcpClient.h"
 
 namespace amfield {

@@ -16,7 +16,7 @@
 #include "link/Clock.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 #include "screens/BurnLedger.h"
 #include "screens/SiteSession.h"
 #include "ui/UserInterface.h"

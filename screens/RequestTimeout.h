@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "i18n/Translator.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

@@ -1,6 +1,7 @@
 #include "apps/common/HandsetApplication.h"
 
 #include "amfield/Version.h"
+#include "apps/common/LanguageCatalogues.h"
 
 namespace amfield {
 
@@ -88,6 +89,42 @@ std::optional<std::string> HandsetApplication::startTrace(
                       frame);
     };
     return std::nullopt;
+}
+
+Result<StartNotes, StartFailure> HandsetApplication::start(const HandsetOptions& options,
+                                                           const StartUp& how) {
+    StartNotes notes;
+    const Language language = options.language.value_or(how.language);
+    auto loaded = loadTranslator(language);
+    if (!loaded.translator && options.language)
+        return StartFailure{"--lang " + std::string(languageCode(language)) + ": " + loaded.error};
+    if (!loaded.translator) {
+        notes.languageProblem = loaded.error;
+        loaded.translator = Translator();
+    }
+    // Decided before the translator moves away.
+    const Language inUse = loaded.translator->catalogue() ? language : Language::Original;
+    setLanguage(inUse, std::move(*loaded.translator));
+
+    if (options.demo) {
+        auto started = startDemoBox();
+        if (!started)
+            return StartFailure{"the demo burner box did not start: " + started.failure().message,
+                                1};
+    } else if (options.box) {
+        env_->link.boxOverride = options.box;
+    }
+    if (options.plan) {
+        if (auto problem = loadPlan(*options.plan))
+            return StartFailure{*problem};
+    }
+    if (options.trace) {
+        if (auto problem = startTrace(*options.trace, how.traceStopped))
+            return StartFailure{*problem};
+    }
+    if (how.openRecords)
+        notes.recordsProblem = openRecords(options.records);
+    return notes;
 }
 
 void HandsetApplication::launch() {

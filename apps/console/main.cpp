@@ -48,13 +48,6 @@ int main(int argc, char** argv) {
         std::cout << "amfield-cli " << HandsetApplication::versionText() << "\n";
         return 0;
     }
-    const Language language = options.language.value_or(Language::Original);
-    auto translator = loadTranslator(language);
-    if (!translator.translator) {
-        std::cerr << "amfield-cli: --lang " << languageCode(language) << ": " << translator.error
-                  << "\n";
-        return 1;
-    }
     // A reader that goes away must not kill the program in the middle of a write.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -64,41 +57,23 @@ int main(int argc, char** argv) {
         SystemClock clock;
         ConsoleUserInterface ui(queue, std::cout);
         HandsetApplication handset(queue, ui, clock);
-        handset.setLanguage(language, std::move(*translator.translator));
         AppEnvironment& env = handset.environment();
-        if (options.demo) {
-            auto started = handset.startDemoBox();
-            if (!started) {
-                std::cerr << "amfield-cli: the demo burner box did not start: "
-                          << started.failure().message << "\n";
-                return 1;
-            }
-        } else if (options.box) {
-            env.link.boxOverride = options.box;
-        }
         env.link.gatewayLookup = [&ui] {
             auto gateway = systemGatewayLookup();
             ui.print(gateway ? "box: default gateway " + *gateway + ":2222"
                              : std::string("box: no default gateway on the Wi-Fi interface"));
             return gateway;
         };
-
-        if (options.plan) {
-            if (auto problem = handset.loadPlan(*options.plan)) {
-                std::cerr << "amfield-cli: " << *problem << "\n";
-                return 2;
-            }
+        StartUp how;
+        how.traceStopped = [&ui](const std::string& error) {
+            ui.print("trace: stopped: " + error);
+        };
+        const auto started = handset.start(options, how);
+        if (!started) {
+            std::cerr << "amfield-cli: " << started.failure().message << "\n";
+            return started.failure().exitStatus;
         }
-        if (options.trace) {
-            auto problem = handset.startTrace(*options.trace, [&ui](const std::string& error) {
-                ui.print("trace: stopped: " + error);
-            });
-            if (problem) {
-                std::cerr << "amfield-cli: " << *problem << "\n";
-                return 2;
-            }
-        }
-        const auto recordsProblem = handset.openRecords(options.records);
+        const auto& recordsProblem = started->recordsProblem;
 
         ConsoleCommandInterpreter interpreter(queue, ui, [&queue] { queue.stop(); });
         interpreter.echo = !::isatty(STDIN_FILENO);

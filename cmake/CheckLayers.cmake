@@ -1,49 +1,300 @@
-# The layers of the stack, each allowed to include only itself and what is below it:
+# The layers of the stack, each allowed to use only itself and what is below it:
 #   cmake -DSOURCE_DIR=<project> -P cmake/CheckLayers.cmake
-# Run by ctest (test "Layering"); a wrong include names the file and the include.
-# "amfield" is the generated amfield/Version.h, for the programs that show their version.
+# Run by ctest (test "Layering"). It checks
+#  - every #include of a layer's sources: only its own layer and those below;
+#  - every target_link_libraries of a layer's CMakeLists.txt: only targets of those layers;
+#  - the tests, benchmarks and fuzz targets: a test of layer X includes and links only X and below,
+#    plus test support (tests/support, tests/common and the emulator, the box at the other end of
+#    the wire). A support header counts for what it includes itself, so a link test cannot reach
+#    the screens through the support of the screens' tests;
+#  - Qt (includes <Q...>, targets Qt6::...) only in apps/qt and its tests.
+# A problem names the file and what it uses. "amfield" is the generated amfield/Version.h, for the
+# programs that show their version.
+cmake_policy(VERSION 3.25)
+set(allowed_queue queue)
 set(allowed_i18n i18n)
 set(allowed_protocol protocol i18n)
-set(allowed_transport transport protocol i18n)
-set(allowed_link link transport protocol i18n)
-set(allowed_ui ui transport i18n)
+set(allowed_transport transport queue protocol i18n)
+set(allowed_link link transport queue protocol i18n)
+set(allowed_ui ui queue)
 set(allowed_commissioning commissioning protocol i18n)
-set(allowed_site site commissioning link transport protocol i18n)
-set(allowed_screens screens site commissioning ui link transport protocol i18n)
+set(allowed_site site commissioning link transport queue protocol i18n)
+set(allowed_screens screens site commissioning ui link transport queue protocol i18n)
 set(allowed_emulator emulator amfield protocol i18n)
 set(allowed_tools tools amfield commissioning emulator protocol i18n)
-set(allowed_apps/common apps/common amfield screens site commissioning ui link transport protocol
-    emulator i18n)
-set(allowed_apps/console apps/console apps/common screens site commissioning ui link transport
+set(allowed_apps/common apps/common amfield screens site commissioning ui link transport queue
     protocol emulator i18n)
-set(allowed_apps/qt apps/qt apps/common screens site commissioning ui link transport protocol
-    emulator i18n)
+set(allowed_apps/console apps/console ${allowed_apps/common})
+set(allowed_apps/qt apps/qt ${allowed_apps/common})
+# The whole handset at once: the endurance and kill runs, the round-trip and start-up figures.
+set(allowed_system system apps/console apps/qt ${allowed_apps/common} tools)
 
-set(layers i18n protocol transport link site ui commissioning screens emulator tools apps/common
+# A test may use what its layer may, with one widening: the screens' end-to-end tests drive the
+# screens through the one assembly of the handset (apps/common) that the front ends use too.
+foreach(layer queue i18n protocol transport link site ui commissioning emulator tools apps/common
+        apps/console apps/qt system)
+    set(test_allowed_${layer} ${allowed_${layer}})
+endforeach()
+set(test_allowed_screens ${allowed_screens} apps/common)
+
+set(layers queue i18n protocol transport link site ui commissioning screens emulator tools apps/common
     apps/console apps/qt)
+
+# The layer of each library target.
+set(layer_of_amfield_queue queue)
+set(layer_of_amfield_i18n i18n)
+set(layer_of_amfield_protocol protocol)
+set(layer_of_amfield_transport transport)
+set(layer_of_amfield_link link)
+set(layer_of_amfield_site site)
+set(layer_of_amfield_ui ui)
+set(layer_of_amfield_commissioning commissioning)
+set(layer_of_amfield_screens screens)
+set(layer_of_amfield_emulator emulator)
+set(layer_of_amfield_decode tools)
+set(layer_of_amfield_app apps/common)
+set(layer_of_amfield_console apps/console)
+set(layer_of_amfield_qt apps/qt)
+set(layer_of_amfield_version amfield)
+# Test support, counted for what it links itself.
+set(layer_of_amfield_ui_testing ui)
+set(layer_of_amfield_test_support apps/common)
+set(layer_of_amfield_reliability_checks system)
+
+# The layer of the tests, benchmarks and fuzz targets in each folder (or file).
+set(test_layer_tests/apps/common apps/common)
+set(test_layer_tests/apps/console apps/console)
+set(test_layer_tests/apps/qt apps/qt)
+set(test_layer_tests/reliability system)
+set(test_layer_bench/roundtrip system)
+set(test_layer_bench/system system)
+set(test_layer_fuzz/FuzzReadLoop link)
+set(test_layer_fuzz/FuzzDecoders link)
+set(test_layer_fuzz/FuzzTextInput screens)  # what the operator types: the form and the box address
+set(test_layer_fuzz/FuzzInboundFrame emulator)
+set(test_layer_fuzz/FuzzPlanReader commissioning)
+set(test_layer_fuzz/FuzzTraceReader commissioning)
+set(test_layer_fuzz/FuzzMoCatalogue i18n)
+set(test_layer_fuzz/make_seeds tools)
+
 set(problems "")
-foreach(layer IN LISTS layers)
-    file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
-    foreach(source IN LISTS sources)
-        file(STRINGS "${source}" includes REGEX "^#include \"[a-z_]+/")
-        foreach(line IN LISTS includes)
-            string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-            set(ok FALSE)
-            foreach(prefix IN LISTS allowed_${layer})
-                string(LENGTH "${prefix}/" length)
-                string(SUBSTRING "${header}" 0 ${length} start)
-                if(start STREQUAL "${prefix}/")
-                    set(ok TRUE)
-                endif()
-            endforeach()
-            if(NOT ok)
-                file(RELATIVE_PATH where "${SOURCE_DIR}" "${source}")
-                string(APPEND problems "  ${where}: ${header} is not below ${layer}\n")
+
+# The layer an include path or a folder below SOURCE_DIR belongs to: apps/X or its first part.
+function(layer_of_path path out)
+    if(path MATCHES "^(apps/[a-z]+)/")
+        set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    elseif(path MATCHES "^([a-z_]+)/")
+        set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The project headers a file includes ("dir/File.h" form).
+function(includes_of file out)
+    file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^#include \"[a-z_]+/")
+    set(result "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+        list(APPEND result "${header}")
+    endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The layers a test file reaches through its includes; a header of the test tree counts for what
+# it includes itself (remembered in a global property), the emulator for nothing.
+function(layers_reached file out)
+    get_property(known GLOBAL PROPERTY "reached_${file}" SET)
+    if(known)
+        get_property(result GLOBAL PROPERTY "reached_${file}")
+        set(${out} "${result}" PARENT_SCOPE)
+        return()
+    endif()
+    set_property(GLOBAL PROPERTY "reached_${file}" "")  # a cycle ends here
+    includes_of("${file}" headers)
+    set(result "")
+    foreach(header IN LISTS headers)
+        if(header MATCHES "^tests/")
+            if(EXISTS "${SOURCE_DIR}/${header}")
+                layers_reached("${header}" inner)
+                list(APPEND result ${inner})
+            endif()
+        elseif(NOT header MATCHES "^emulator/")
+            layer_of_path("${header}" layer)
+            list(APPEND result "${layer}=${header}")
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES result)
+    set_property(GLOBAL PROPERTY "reached_${file}" "${result}")
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The library targets linked in a CMakeLists.txt: the arguments of target_link_libraries after the
+# target itself, those after LIBS in amfield_test, and those of amfield_fuzz_target as
+# "Name:libraries". Only the project's targets (amfield_*) and Qt's are kept.
+function(links_of cmakelists out)
+    file(READ "${cmakelists}" text)
+    string(REGEX MATCHALL "target_link_libraries\\([^)]*\\)|amfield_test\\([^)]*\\)|amfield_fuzz_target\\([A-Za-z_]+[^)]*\\)" calls "${text}")
+    set(result "")
+    foreach(call IN LISTS calls)
+        string(REGEX REPLACE "[ \t\r\n]+" ";" words "${call}")
+        set(fuzzTarget "")
+        if(call MATCHES "^amfield_fuzz_target\\(([A-Za-z_]+)")
+            set(fuzzTarget "${CMAKE_MATCH_1}:")
+        endif()
+        if(call MATCHES "^amfield_test")
+            list(FIND words "LIBS" at)
+            if(at LESS 0)
+                continue()
+            endif()
+            list(SUBLIST words ${at} -1 words)
+        else()
+            list(SUBLIST words 1 -1 words)
+        endif()
+        foreach(word IN LISTS words)
+            string(REPLACE ")" "" word "${word}")
+            if(word MATCHES "^(amfield_[a-z_]+|Qt6::[A-Za-z]+)$")
+                list(APPEND result "${fuzzTarget}${word}")
             endif()
         endforeach()
     endforeach()
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Appends a problem unless `used` (a layer) is allowed for `layer`, or is Qt where Qt may be.
+macro(check_use layer used where what)
+    check_use_in(allowed_${layer} "${layer}" "${used}" "${where}" "${what}")
+endmacro()
+
+macro(check_use_in allowed layer used where what)
+    set(_ok FALSE)
+    if("${used}" STREQUAL "Qt")
+        if("${layer}" STREQUAL "apps/qt")
+            set(_ok TRUE)
+        endif()
+    elseif("${used}" STREQUAL "")
+        set(_ok TRUE)
+    elseif("${used}" IN_LIST ${allowed})
+        set(_ok TRUE)
+    endif()
+    if(NOT _ok)
+        string(APPEND problems "  ${where}: ${what} is not below ${layer}\n")
+    endif()
+endmacro()
+
+function(layer_of_target target out)
+    if(target MATCHES "^Qt6::")
+        set(${out} Qt PARENT_SCOPE)
+    elseif(DEFINED layer_of_${target})
+        set(${out} "${layer_of_${target}}" PARENT_SCOPE)
+    elseif(target MATCHES "^amfield_")
+        set(${out} "unknown target" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Whether a source uses Qt.
+function(uses_qt file out)
+    file(STRINGS "${SOURCE_DIR}/${file}" qt REGEX "^#include <Q[A-Za-z]*>")
+    if(qt)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+# The layers themselves: includes and links.
+foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/*.h"
+         "${SOURCE_DIR}/${layer}/*.cpp")
+    foreach(source IN LISTS sources)
+        includes_of("${source}" headers)
+        foreach(header IN LISTS headers)
+            layer_of_path("${header}" used)
+            check_use("${layer}" "${used}" "${source}" "${header}")
+        endforeach()
+        uses_qt("${source}" qt)
+        if(qt)
+            check_use("${layer}" Qt "${source}" "Qt")
+        endif()
+    endforeach()
+    file(GLOB_RECURSE lists RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${layer}/CMakeLists.txt")
+    foreach(list IN LISTS lists)
+        links_of("${SOURCE_DIR}/${list}" targets)
+        foreach(target IN LISTS targets)
+            layer_of_target("${target}" used)
+            check_use("${layer}" "${used}" "${list}" "linking ${target}")
+        endforeach()
+    endforeach()
 endforeach()
+
+# The tests, benchmarks and fuzz targets.
+file(GLOB_RECURSE test_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/tests/*.h"
+     "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/bench/*.h" "${SOURCE_DIR}/bench/*.cpp"
+     "${SOURCE_DIR}/fuzz/*.cpp")
+foreach(source IN LISTS test_sources)
+    get_filename_component(folder "${source}" DIRECTORY)
+    get_filename_component(name "${source}" NAME_WE)
+    if(folder MATCHES "^tests/(support|common)$")
+        continue()  # support counts where it is used
+    endif()
+    if(DEFINED test_layer_${folder}/${name})
+        set(layer "${test_layer_${folder}/${name}}")
+    elseif(DEFINED test_layer_${folder})
+        set(layer "${test_layer_${folder}}")
+    else()
+        string(REGEX REPLACE "^(tests|bench)/" "" layer "${folder}")
+    endif()
+    if(NOT DEFINED test_allowed_${layer})
+        string(APPEND problems "  ${source}: no layer for ${folder} (cmake/CheckLayers.cmake)\n")
+        continue()
+    endif()
+    layers_reached("${source}" reached)
+    foreach(use IN LISTS reached)
+        string(REGEX REPLACE "=.*" "" used "${use}")
+        string(REGEX REPLACE "^[^=]*=" "" header "${use}")
+        check_use_in(test_allowed_${layer} "${layer}" "${used}" "${source}" "${header}")
+    endforeach()
+    uses_qt("${source}" qt)
+    if(qt)
+        check_use_in(test_allowed_${layer} "${layer}" Qt "${source}" "Qt")
+    endif()
+endforeach()
+
+file(GLOB_RECURSE test_lists RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/tests/*/CMakeLists.txt"
+     "${SOURCE_DIR}/bench/*/CMakeLists.txt" "${SOURCE_DIR}/fuzz/CMakeLists.txt")
+foreach(list IN LISTS test_lists)
+    get_filename_component(folder "${list}" DIRECTORY)
+    if(folder MATCHES "^tests/(support|common)$")
+        continue()
+    endif()
+    links_of("${SOURCE_DIR}/${list}" targets)
+    foreach(entry IN LISTS targets)
+        set(layer "")
+        if(entry MATCHES "^([A-Za-z_]+):(.*)$")
+            set(layer "${test_layer_${folder}/${CMAKE_MATCH_1}}")
+            set(target "${CMAKE_MATCH_2}")
+        else()
+            set(target "${entry}")
+            if(DEFINED test_layer_${folder})
+                set(layer "${test_layer_${folder}}")
+            else()
+                string(REGEX REPLACE "^(tests|bench)/" "" layer "${folder}")
+            endif()
+        endif()
+        if(NOT DEFINED test_allowed_${layer})
+            continue()  # the fuzz folder's own tools (make_seeds) are checked by their includes
+        endif()
+        layer_of_target("${target}" used)
+        if(target STREQUAL "amfield_emulator")
+            set(used "")  # the box at the other end of the wire
+        endif()
+        check_use_in(test_allowed_${layer} "${layer}" "${used}" "${list}" "linking ${target}")
+    endforeach()
+endforeach()
+
 if(problems)
-    message(FATAL_ERROR "includes against the layering:\n${problems}")
+    message(FATAL_ERROR "against the layering:\n${problems}")
 endif()
-message(STATUS "every include is of its own layer or one below it")
+message(STATUS "every include and every link is of its own layer or one below it")

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commissioning/BurnFormValidation.h"
+#include "i18n/Utf8.h"
 
 namespace amfield {
 namespace {

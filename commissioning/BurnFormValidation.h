@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// The name rules count UTF-16 code units (utf16FromUtf8).
+#include "i18n/Utf8.h"
+
 namespace amfield {
 
 // The whole text is four dotted decimal groups of 0 to 255 (one to three digits, leading zeros
@@ -25,8 +28,5 @@ std::optional<std::uint32_t> ipv4AddressOf(std::string_view text);
 // The value of a text that passes isPureInt, saturating at the type's limits.
 std::int64_t saturatingInt64(std::string_view pureInt);
 std::int32_t saturatingInt32(std::string_view pureInt);
-
-// UTF-8 text as UTF-16 code units; an invalid sequence becomes one U+FFFD per bad byte.
-std::u16string utf16FromUtf8(std::string_view utf8);
 
 }  // namespace amfield

@@ -3,19 +3,16 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "protocol/NumberText.h"
+
 namespace amfield {
 namespace {
 
 using nlohmann::json;
 
-std::string dottedIp(std::uint32_t address) {
-    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
-           std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
-}
-
 // {"ip": dotted text, "ip_add": the address as a number, then each item under its key}.
 json valuesJson(const BurnValues& v) {
-    json values{{"ip", dottedIp(v.ipAdd)}};
+    json values{{"ip", text::dottedQuad(v.ipAdd)}};
     for (const BurnItemSpec& spec : kBurnItems) {
         if (spec.number)
             values[spec.item == BurnItem::IP ? "ip_add" : spec.key] = v.*spec.number;
@@ -35,7 +32,7 @@ std::optional<std::uint32_t> number(const json& object, const char* key) {
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<std::string> text(const json& object, const char* key) {
+std::optional<std::string> textAt(const json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string())
         return std::nullopt;
@@ -80,7 +77,7 @@ std::optional<BurnValues> valuesAt(std::string_view detailsJson, const char* key
                 return std::nullopt;
             values.*spec.number = *value;
         } else {
-            auto value = text(*sent, spec.key);
+            auto value = textAt(*sent, spec.key);
             if (!value)
                 return std::nullopt;
             values.*spec.name = std::move(*value);

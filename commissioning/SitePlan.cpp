@@ -12,7 +12,7 @@
 #include <unordered_map>
 
 #include "commissioning/Csv.h"
-#include "commissioning/Utf8.h"
+#include "i18n/Utf8.h"
 
 namespace amfield {
 namespace {

@@ -32,12 +32,6 @@ std::optional<double> seconds(const std::string& text) {
     return value;
 }
 
-// Dotted decimal, "0.0.0.0" included.
-std::string ipText(const wire::Ipv4& ip) {
-    return text::decimal(ip[0]) + "." + text::decimal(ip[1]) + "." + text::decimal(ip[2]) + "." +
-           text::decimal(ip[3]);
-}
-
 std::string faultText(const ReplyFault& fault) {
     switch (fault.kind) {
         case ReplyFault::Kind::BadCrc:
@@ -115,10 +109,10 @@ std::string statusText(BurnerBoxEmulator& emulator) {
         const AmProfile am = emulator.am(port);
         const AmSettings& s = am.settings;
         out << "PORT" << port << ": " << (emulator.isPlugged(port) ? "plugged" : "unplugged")
-            << ", ESN " << am.esn << ", MAC " << text::mac(am.mac) << ", IP " << ipText(s.ip)
-            << ", TPID1 " << s.tpid1 << ", TPID2 " << s.tpid2 << ", Pevlan " << s.pevlan
-            << ", Cevlan " << s.cevlan << ", host \"" << s.hostName << "\", port \"" << s.portName
-            << "\"";
+            << ", ESN " << am.esn << ", MAC " << text::mac(am.mac) << ", IP "
+            << text::dottedQuad(s.ip) << ", TPID1 " << s.tpid1 << ", TPID2 " << s.tpid2
+            << ", Pevlan " << s.pevlan << ", Cevlan " << s.cevlan << ", host \"" << s.hostName
+            << "\", port \"" << s.portName << "\"";
         if (const auto time = emulator.lastTimeSync(port)) {
             out << ", time " << time->seconds << "."
                 << (time->millSec < 100 ? (time->millSec < 10 ? "00" : "0") : "") << time->millSec;

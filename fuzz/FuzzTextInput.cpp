@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commissioning/BurnFormValidation.h"
+#include "i18n/Utf8.h"
 #include "link/DefaultGateway.h"
 
 using namespace amfield;

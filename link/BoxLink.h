@@ -24,8 +24,8 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "protocol/MessageFormat.h"
+#include "queue/MainQueue.h"
 #include "transport/AsyncTcpClient.h"
-#include "transport/MainQueue.h"
 
 namespace amfield {
 
@@ -126,9 +126,6 @@ public:
     void retrieveAMEsn(int port);
     void sendCA(int port);
     void sendNA(int port);
-    void keepaliveOver1() { keepaliveOver(1); }
-    void keepaliveOver2() { keepaliveOver(2); }
-    void keepaliveOver3() { keepaliveOver(3); }
     // The AM announcing itself: learns its identifiers by ESN and answers with one NA.
     void handleIcmpNS(ByteView payload);
     // A keepalive request: puts the first matching port on its GE link and answers.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 
 namespace amfield {
 
@@ -10,6 +12,10 @@ public:
     virtual ~Clock() = default;
     // Seconds since 1970-01-01 00:00 UTC, with a fractional part.
     virtual double secondsSince1970() const = 0;
+    // The same in whole microseconds, as the records and the trace count time.
+    std::int64_t microsSince1970() const {
+        return static_cast<std::int64_t>(std::llround(secondsSince1970() * 1e6));
+    }
 };
 
 class SystemClock : public Clock {

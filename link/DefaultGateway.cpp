@@ -104,11 +104,6 @@ int defaultGatewayLookup(Ipv4Address* gateway) {
     return selectDefaultGateway(parseProcNetRoute(text.str()), wifiInterfaceName(), gateway);
 }
 
-std::string dottedQuad(const Ipv4Address& a) {
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]);
-}
-
 std::optional<BoxAddress> parseBoxAddress(std::string_view text) {
     BoxAddress address;
     std::string_view portText;

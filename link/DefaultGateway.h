@@ -44,9 +44,6 @@ std::string wifiInterfaceName(const std::string& sysClassNet = "/sys/class/net")
 // The whole lookup on this machine: 0 and the gateway, or -1.
 int defaultGatewayLookup(Ipv4Address* gateway);
 
-// "a.b.c.d" of a network-order address.
-std::string dottedQuad(const Ipv4Address& address);
-
 // Where to connect instead of the gateway: "HOST", "HOST:PORT" or "[IPV6]:PORT".
 struct BoxAddress {
     std::string host;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "protocol/ReplyDecoders.h"
+#include "queue/MainQueue.h"
 #include "transport/AsyncTcpClient.h"
-#include "transport/MainQueue.h"
 
 namespace amfield {
 

@@ -23,11 +23,6 @@ public:
     std::uint16_t sAm1Id = 0, sAm2Id = 0, sAm3Id = 0;
     bool isAMID1 = false, isAMID2 = false, isAMID3 = false;
 
-    // Copies exactly 6 bytes; does nothing without a source.
-    void setAM1Mac(const std::uint8_t* mac) { setMac(aM1Mac, mac); }
-    void setAM2Mac(const std::uint8_t* mac) { setMac(aM2Mac, mac); }
-    void setAM3Mac(const std::uint8_t* mac) { setMac(aM3Mac, mac); }
-
     // Per-port access for port 1..3; nullptr for any other port.
     MacBytes* mac(int port) { return pick(port, aM1Mac, aM2Mac, aM3Mac); }
     EsnBytes* esn(int port) { return pick(port, aM1ESN, aM2ESN, aM3ESN); }
@@ -37,12 +32,6 @@ public:
     bool* isAMID(int port) { return pick(port, isAMID1, isAMID2, isAMID3); }
 
 private:
-    static void setMac(MacBytes& target, const std::uint8_t* source) {
-        if (!source)
-            return;
-        for (std::size_t i = 0; i < target.size(); ++i)
-            target[i] = source[i];
-    }
     template <typename T>
     static T* pick(int port, T& one, T& two, T& three) {
         switch (port) {

@@ -4,6 +4,17 @@
 
 namespace amfield::text {
 
+std::string dottedQuad(const std::array<std::uint8_t, 4>& address) {
+    return decimal(address[0]) + "." + decimal(address[1]) + "." + decimal(address[2]) + "." +
+           decimal(address[3]);
+}
+
+std::string dottedQuad(std::uint32_t address) {
+    return dottedQuad(
+        {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
+         static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)});
+}
+
 std::string hexDigits(std::uint64_t value, int digits) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);

@@ -3,6 +3,7 @@
 // write or expect a decimal comma where the box's texts and the tools' input have a point.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <concepts>
 #include <cstdint>
@@ -24,6 +25,12 @@ std::string decimal(T value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+// The one dotted-decimal form of an IPv4 address, "0.0.0.0" included: four bytes in wire order
+// (first byte first), or a number whose most significant byte is the first (0xC0A80401 is
+// "192.168.4.1").
+std::string dottedQuad(const std::array<std::uint8_t, 4>& address);
+std::string dottedQuad(std::uint32_t address);
 
 // Upper-case hexadecimal, zero-padded to at least `digits` digits: hexDigits(0x59, 4) is "0059".
 std::string hexDigits(std::uint64_t value, int digits);

@@ -2,6 +2,7 @@
 
 #include "commissioning/BurnFormValidation.h"
 #include "protocol/MessageFormat.h"
+#include "protocol/NumberText.h"
 #include "screens/ScreenElements.h"
 #include "site/BurnOutcomeText.h"
 #include "site/OperatorTexts.h"

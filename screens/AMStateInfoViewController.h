@@ -37,10 +37,6 @@ public:
     bool takesDiscoveryReplies() const override { return true; }
     void discoveryReplyFailed(const Failure& failure) override;
 
-    // Port buttons.
-    void QueryAM1() { queryAM(1); }
-    void QueryAM2() { queryAM(2); }
-    void QueryAM3() { queryAM(3); }
     void doSetting();
     void retrieveAMStateInfo() override;
 

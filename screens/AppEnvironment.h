@@ -16,10 +16,10 @@
 #include "link/Clock.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
+#include "queue/MainQueue.h"
 #include "site/BurnService.h"
 #include "site/PlanBurn.h"
 #include "site/SiteSession.h"
-#include "transport/MainQueue.h"
 #include "ui/UserInterface.h"
 
 namespace amfield {

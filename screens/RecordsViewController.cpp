@@ -81,7 +81,7 @@ void RecordsViewController::buttonPressed(const std::string& id) {
         if (!store)
             return;
         const auto folder = std::filesystem::path(store->path()).parent_path() / "exports";
-        auto written = exportCsv(*store, folder.string());
+        auto written = exportCsv(*store, folder.string(), *env_.link.clock);
         env_.ui->showAlertWithTitle(
             env_.tr("Records"),
             written ? env_.tr("Exported to %1", written.value()) : written.failure().message);
@@ -112,12 +112,13 @@ void RecordsViewController::rowSelected(int row) {
 }
 
 Result<std::string, RecordsError> RecordsViewController::exportCsv(const RecordStore& store,
-                                                                   const std::string& folder) {
+                                                                   const std::string& folder,
+                                                                   const Clock& clock) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return RecordsError{"export " + folder + ": " + error.message()};
-    std::string stamp = formatUtcMillis(utcNowMicros());
+    std::string stamp = formatUtcMillis(clock.microsSince1970());
     for (char& c : stamp) {
         if (c == ':')
             c = '-';

@@ -29,9 +29,11 @@ public:
     void buttonPressed(const std::string& id) override;
     void rowSelected(int row) override;
 
-    // Writes every record (oldest first) as CSV into `folder`; the file's path or why not.
+    // Writes every record (oldest first) as CSV into `folder`, in a file named after the time
+    // `clock` tells; the file's path or why not.
     static Result<std::string, RecordsError> exportCsv(const RecordStore& store,
-                                                       const std::string& folder);
+                                                       const std::string& folder,
+                                                       const Clock& clock);
 
 private:
     void list();

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "i18n/Translator.h"
+#include "queue/MainQueue.h"
 #include "site/OperatorTexts.h"
-#include "transport/MainQueue.h"
 
 namespace amfield {
 

@@ -23,7 +23,7 @@
 #include "link/LinkReplyHandler.h"
 #include "protocol/BurnItems.h"
 #include "protocol/ReplyDecoders.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

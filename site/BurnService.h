@@ -20,7 +20,7 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "site/BurnJob.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

@@ -38,7 +38,9 @@ public:
         std::string alert;
     };
 
-    // The clock that dates what the run learns before its record is read back.
+    SiteSession() = default;
+    // `clock` dates what the run learns before its record is read back; it outlives the session.
+    explicit SiteSession(const Clock& clock) : clock_(&clock) {}
     void setClock(const Clock* clock) { clock_ = clock; }
 
     // ---- the plan ----

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

@@ -16,6 +16,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
@@ -29,6 +30,7 @@
 #include <thread>
 #include <utility>
 
+#include "protocol/NumberText.h"
 #include "transport/AsyncReadRequest.h"
 #include "transport/AsyncTcpClientPreBuffer.h"
 #include "transport/AsyncWriteRequest.h"
@@ -56,15 +58,16 @@ std::pair<std::string, std::uint16_t> peerOf(int fd) {
     socklen_t size = sizeof peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
         return {};
-    char text[INET6_ADDRSTRLEN] = {};
     if (peer.ss_family == AF_INET) {
         const auto* v4 = reinterpret_cast<const sockaddr_in*>(&peer);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        return {text, ntohs(v4->sin_port)};
+        std::array<std::uint8_t, 4> address;
+        std::memcpy(address.data(), &v4->sin_addr, address.size());
+        return {text::dottedQuad(address), ntohs(v4->sin_port)};
     }
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&peer);
-    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
-    return {text, ntohs(v6->sin6_port)};
+    char v6Text[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, &v6->sin6_addr, v6Text, sizeof v6Text);
+    return {v6Text, ntohs(v6->sin6_port)};
 }
 
 std::chrono::steady_clock::duration secondsToDuration(double seconds) {

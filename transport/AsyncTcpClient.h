@@ -12,7 +12,7 @@
 #include <string>
 
 #include "protocol/Bytes.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 #include "transport/TcpError.h"
 
 namespace amfield {
@@ -21,8 +21,8 @@ class AsyncTcpClient;
 
 // Callbacks run on the delegate queue, later than and never inside the call that caused them, in
 // the order in which they arose; each goes to the delegate that was current when it arose, and is
-// dropped if that delegate has been destroyed meanwhile. `sock` is the client that produced the callback, or nullptr
-// when that client has been destroyed (its final disconnect).
+// dropped if that delegate has been destroyed meanwhile. `sock` is the client that produced the
+// callback, or nullptr when that client has been destroyed (its final disconnect).
 class AsyncTcpClientDelegate {
 public:
     virtual ~AsyncTcpClientDelegate() = default;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 #include "ui/UserInterface.h"
 
 namespace amfield {

@@ -1,6 +1,7 @@
 #include "apps/common/HandsetApplication.h"
 
 #include "amfield/Version.h"
+#include "apps/common/LanguageCatalogues.h"
 
 namespace amfield {
 
@@ -49,7 +50,9 @@ std::optional<std::string> HandsetApplication::openRecords(const std::optional<s
         }
         file = defaultPath.value();
     }
-    auto store = RecordStore::open(file);
+    // Records and trace are stamped by the environment's clock, as everything else is.
+    auto store = RecordStore::open(
+        file, [clock = env_->link.clock] { return clock->microsSince1970() / 1000; });
     if (!store) {
         env_->site.setRecordsUnavailable(store.failure().message);
         return store.failure().message;
@@ -69,6 +72,7 @@ std::optional<std::string> HandsetApplication::loadPlan(const std::string& path)
 std::optional<std::string> HandsetApplication::startTrace(
     const std::string& path, std::function<void(const std::string&)> onWriteFailure) {
     TraceWriter::Options options;
+    options.clockMicros = [clock = env_->link.clock] { return clock->microsSince1970(); };
     MainQueue* queue = &env_->mainQueue();
     if (onWriteFailure) {
         // The writer thread hears of it; the operator is told on the main queue.
@@ -85,6 +89,48 @@ std::optional<std::string> HandsetApplication::startTrace(
                       frame);
     };
     return std::nullopt;
+}
+
+Result<StartNotes, StartFailure> HandsetApplication::start(const HandsetOptions& options,
+                                                           const StartUp& how) {
+    StartNotes notes;
+    const Language language = options.language.value_or(how.language);
+    auto loaded = loadTranslator(language);
+    if (!loaded.translator && options.language)
+        return StartFailure{"--lang " + std::string(languageCode(language)) + ": " + loaded.error};
+    if (!loaded.translator) {
+        notes.languageProblem = loaded.error;
+        loaded.translator = Translator();
+    }
+    // Decided before the translator moves away.
+    const Language inUse = loaded.translator->catalogue() ? language : Language::Original;
+    setLanguage(inUse, std::move(*loaded.translator));
+
+    if (options.demo) {
+        auto started = startDemoBox();
+        if (!started)
+            return StartFailure{"the demo burner box did not start: " + started.failure().message,
+                                1};
+    } else if (options.box) {
+        env_->link.boxOverride = options.box;
+    }
+    if (options.plan) {
+        if (auto problem = loadPlan(*options.plan))
+            return StartFailure{*problem};
+    }
+    if (options.trace) {
+        if (auto problem = startTrace(*options.trace, how.traceStopped))
+            return StartFailure{*problem};
+    }
+    if (options.noRecords) {
+        // Chosen by the operator: burning without records needs no further question.
+        notes.recordsProblem = "--no-records";
+        env_->site.setRecordsUnavailable(*notes.recordsProblem);
+        env_->site.burnWithoutRecords = true;
+    } else if (how.openRecords) {
+        notes.recordsProblem = openRecords(options.records);
+    }
+    return notes;
 }
 
 void HandsetApplication::launch() {

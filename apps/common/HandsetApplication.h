@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/common/HandsetOptions.h"
 #include "commissioning/TraceWriter.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "protocol/Result.h"
@@ -20,6 +21,28 @@
 #include "screens/AppEnvironment.h"
 
 namespace amfield {
+
+// How a front end wants the start-up done, beyond its command line.
+struct StartUp {
+    // The language of the run when --lang names none.
+    Language language = Language::Original;
+    // The front-end tests run without records.
+    bool openRecords = true;
+    // Hears, on the main queue, that the trace stopped on a write failure.
+    std::function<void(const std::string&)> traceStopped;
+};
+
+// What the program says and its exit status when the start-up cannot go on.
+struct StartFailure {
+    std::string message;
+    int exitStatus = 2;
+};
+
+// What the operator is told of at launch, the run going on regardless.
+struct StartNotes {
+    std::optional<std::string> recordsProblem;   // the records could not be opened
+    std::optional<std::string> languageProblem;  // StartUp::language's catalogue: original texts
+};
 
 class HandsetApplication {
 public:
@@ -55,6 +78,13 @@ public:
     // created. `onWriteFailure` hears, on the main queue, of a write failure later on.
     std::optional<std::string> startTrace(const std::string& path,
                                           std::function<void(const std::string&)> onWriteFailure);
+
+    // The start-up of both programs, before launch(), in this order: the language (the one --lang
+    // names, else `how.language`), the box (--demo starts the emulator, --box points the link
+    // there), the site plan, the trace, the records. It fails, with status 2, for a catalogue
+    // that --lang names, a plan or a trace that cannot be read or written, and, with status 1,
+    // for a demo box that cannot listen; records that cannot be opened do not stop it.
+    Result<StartNotes, StartFailure> start(const HandsetOptions& options, const StartUp& how);
 
     // application:didFinishLaunchingWithOptions: the launch block, then the AM state screen,
     // which connects.

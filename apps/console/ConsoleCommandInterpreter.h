@@ -10,7 +10,7 @@
 #include <string>
 
 #include "apps/console/ConsoleUserInterface.h"
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

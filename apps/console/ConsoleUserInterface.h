@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 #include "ui/PresentationModel.h"
 
 namespace amfield {

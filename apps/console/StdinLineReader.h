@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

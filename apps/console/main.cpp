@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "apps/common/HandsetApplication.h"
+#include "apps/common/HandsetOptions.h"
 #include "apps/common/LanguageCatalogues.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
-#include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "apps/console/PlanCommands.h"
 #include "apps/console/StdinLineReader.h"
@@ -33,25 +33,20 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "records")
         return runRecordsExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                 std::cerr);
-    const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
+    const auto parsed = parseHandsetOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
-        std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();
+        std::cerr << handsetOptionsErrorText(HandsetProgram::AmfieldCli, parsed.error);
         return 2;
     }
-    const ConsoleOptions& options = *parsed.options;
-    if (options.help) {
-        std::cout << ConsoleOptions::usage();
+    // --fullscreen is taken and ignored: a terminal has no screen to fill.
+    const HandsetOptions& options = *parsed.options;
+    if (options.help || options.helpAll) {
+        std::cout << handsetUsage(HandsetProgram::AmfieldCli);
         return 0;
     }
     if (options.version) {
         std::cout << "amfield-cli " << HandsetApplication::versionText() << "\n";
         return 0;
-    }
-    auto translator = loadTranslator(options.language);
-    if (!translator.translator) {
-        std::cerr << "amfield-cli: --lang " << languageCode(options.language) << ": "
-                  << translator.error << "\n";
-        return 1;
     }
     // A reader that goes away must not kill the program in the middle of a write.
     std::signal(SIGPIPE, SIG_IGN);
@@ -62,48 +57,23 @@ int main(int argc, char** argv) {
         SystemClock clock;
         ConsoleUserInterface ui(queue, std::cout);
         HandsetApplication handset(queue, ui, clock);
-        handset.setLanguage(options.language, std::move(*translator.translator));
         AppEnvironment& env = handset.environment();
-        if (options.demo) {
-            auto started = handset.startDemoBox();
-            if (!started) {
-                std::cerr << "amfield-cli: the demo burner box did not start: "
-                          << started.failure().message << "\n";
-                return 1;
-            }
-        } else if (options.box) {
-            env.link.boxOverride = options.box;
-        }
         env.link.gatewayLookup = [&ui] {
             auto gateway = systemGatewayLookup();
             ui.print(gateway ? "box: default gateway " + *gateway + ":2222"
                              : std::string("box: no default gateway on the Wi-Fi interface"));
             return gateway;
         };
-
-        if (options.plan) {
-            if (auto problem = handset.loadPlan(*options.plan)) {
-                std::cerr << "amfield-cli: " << *problem << "\n";
-                return 2;
-            }
+        StartUp how;
+        how.traceStopped = [&ui](const std::string& error) {
+            ui.print("trace: stopped: " + error);
+        };
+        const auto started = handset.start(options, how);
+        if (!started) {
+            std::cerr << "amfield-cli: " << started.failure().message << "\n";
+            return started.failure().exitStatus;
         }
-        if (options.trace) {
-            auto problem = handset.startTrace(*options.trace, [&ui](const std::string& error) {
-                ui.print("trace: stopped: " + error);
-            });
-            if (problem) {
-                std::cerr << "amfield-cli: " << *problem << "\n";
-                return 2;
-            }
-        }
-        std::optional<std::string> recordsProblem;
-        if (options.noRecords) {
-            recordsProblem = "--no-records";
-            env.site.setRecordsUnavailable(*recordsProblem);
-            env.site.burnWithoutRecords = true;
-        } else {
-            recordsProblem = handset.openRecords(options.records);
-        }
+        const auto& recordsProblem = started->recordsProblem;
 
         ConsoleCommandInterpreter interpreter(queue, ui, [&queue] { queue.stop(); });
         interpreter.echo = !::isatty(STDIN_FILENO);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "apps/common/LanguageCatalogues.h"
 #include "apps/qt/AppWindow.h"
 
 namespace amfield {
@@ -21,36 +20,14 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
       textSize_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
-    if (options_.box)
-        handset_->environment().link.boxOverride = options_.box;
     AppDelegate& delegate = handset_->delegate();
     delegate.launchBlockSeconds = options_.launchBlockSeconds;
     delegate.blockMainThread = [this](double seconds) { blockWithSplash(seconds); };
     window().setTextSizeStep(textSize_.load());
     QObject::connect(&window(), &AppWindow::textSizeChanged, &window(),
                      [this](int step) { textSize_.save(step); });
-    chooseLanguage();
-}
-
-void AmfieldApplication::chooseLanguage() {
-    const Language language = options_.language.value_or(languageSetting_.load());
-    auto loaded = loadTranslator(language);
-    if (!loaded.translator) {
-        const QString why = QString::fromStdString(loaded.error);
-        if (options_.language)
-            languageError_ = QStringLiteral("--lang: ") + why;
-        else
-            std::fprintf(stderr,
-                         "amfield: the language chosen in the settings: %s; showing the "
-                         "original texts\n",
-                         qPrintable(why));
-        loaded.translator = Translator();
-    }
-    const Language inUse = loaded.translator->catalogue() ? language : Language::Original;
-    window().setTranslator(*loaded.translator);
-    handset_->setLanguage(inUse, std::move(*loaded.translator));
-    AppEnvironment& env = handset_->environment();
-    env.languageSetting =
+    // The settings menu's language page changes the language of the next start.
+    handset_->environment().languageSetting =
         AppEnvironment::LanguageSetting{[this] { return languageSetting_.load(); },
                                         [this](Language chosen) { languageSetting_.save(chosen); }};
 }
@@ -69,35 +46,29 @@ AppWindow& AmfieldApplication::window() {
 }
 
 bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
-    auto fail = [error, exitStatus](const std::string& why, int status = 2) {
-        if (error)
-            *error = QString::fromStdString(why);
-        if (exitStatus)
-            *exitStatus = status;
-        return false;
+    StartUp how;
+    how.language = languageSetting_.load();
+    how.openRecords = options_.keepRecords;
+    how.traceStopped = [this](const std::string& why) {
+        const Translator& language = window().translator();
+        ui_->showAlertWithTitle(language.tr("Trace"), language.tr("The trace stopped: %1", why));
     };
-    if (!languageError_.isEmpty())
-        return fail(languageError_.toStdString());
-    if (options_.demo) {
-        auto started = handset_->startDemoBox();
-        if (!started)
-            return fail("cannot start the demo burner box: " + started.failure().message, 1);
+    const auto started = handset_->start(options_, how);
+    // The window shows the texts in the language the handset took, whatever happened after.
+    window().setTranslator(environment().translator);
+    if (!started) {
+        if (error)
+            *error = QString::fromStdString(started.failure().message);
+        if (exitStatus)
+            *exitStatus = started.failure().exitStatus;
+        return false;
     }
-    if (options_.planFile) {
-        if (auto problem = handset_->loadPlan(*options_.planFile))
-            return fail(*problem);
-    }
-    if (options_.traceFile) {
-        auto problem = handset_->startTrace(*options_.traceFile, [this](const std::string& why) {
-            const Translator& language = window().translator();
-            ui_->showAlertWithTitle(language.tr("Trace"),
-                                    language.tr("The trace stopped: %1", why));
-        });
-        if (problem)
-            return fail(*problem);
-    }
-    if (options_.keepRecords)
-        recordsProblem_ = handset_->openRecords(options_.recordsPath);
+    if (started->languageProblem)
+        std::fprintf(stderr,
+                     "amfield: the language chosen in the settings: %s; showing the original "
+                     "texts\n",
+                     started->languageProblem->c_str());
+    recordsProblem_ = started->recordsProblem;
     environment().choosePlanFile = [this] { return choosePlanFile(); };
     return true;
 }

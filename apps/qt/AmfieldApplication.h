@@ -29,12 +29,10 @@ public:
     AmfieldApplication(const AmfieldApplication&) = delete;
     AmfieldApplication& operator=(const AmfieldApplication&) = delete;
 
-    // Starts the emulator when asked, loads the site plan, starts the trace and opens the records.
-    // A plan or trace that cannot be read or written, or a demo box that cannot listen, gives
-    // false with `error` set. Records that cannot be opened do not: the run goes on without them
-    // and the operator is told at launch. `exitStatus` takes the program's status for the failure:
-    // 1 for the demo box, 2 for a plan or trace named on the command line, or when the catalogue
-    // of the language that --lang names cannot be read.
+    // The handset's start-up (HandsetApplication::start, as amfield-cli's): the language (--lang,
+    // else the one in the settings), the demo box or the box named, the site plan, the trace and
+    // the records. False with `error` and `exitStatus` set when the program cannot go on; records
+    // that cannot be opened do not stop it: the operator is told at launch.
     bool prepare(QString* error, int* exitStatus = nullptr);
     // Shows the window, the splash for the launch block, then the AM state screen (which
     // connects).
@@ -54,12 +52,10 @@ public:
 
 private:
     void blockWithSplash(double seconds);
-    void chooseLanguage();
     std::optional<std::string> choosePlanFile();
 
     LaunchOptions options_;
     LanguageSetting languageSetting_;
-    QString languageError_;  // the catalogue --lang names could not be read
     TextSizeSetting textSize_;
     QtMainQueue queue_;
     SystemClock clock_;

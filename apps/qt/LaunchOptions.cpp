@@ -2,99 +2,61 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cstdlib>
+#include <vector>
 
 namespace amfield {
+namespace {
+
+// Qt lists its own options only from its own parser, which then ends the program: the same
+// table, in Qt's words, with Qt's options after it.
+[[noreturn]] void showHelpWithQtOptions(const QString& program) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("amfield: commission and service the AMs behind a burner box."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    for (const HandsetOption& option : handsetOptions()) {
+        const QString name = QString::fromUtf8(option.name.substr(2));
+        if (name.startsWith(QLatin1String("help")) || name == QLatin1String("version"))
+            continue;
+        parser.addOption(QCommandLineOption(name, QString::fromUtf8(option.help),
+                                            QString::fromUtf8(option.value)));
+    }
+    parser.process(QStringList{program, QStringLiteral("--help-all")});
+    std::exit(0);  // process() has ended the program already
+}
+
+}  // namespace
 
 LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "amfield: commission and service the AMs behind a burner box.\n"
-        "Without --demo or --box it connects to the default gateway of the Wi-Fi interface on "
-        "port 2222.\nQt's own options (-platform offscreen|vnc|linuxfb|eglfs ...) work as "
-        "usual."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Run a burner box with three AMs in-process on a "
-                                                 "free loopback port and connect to it."));
-    const QCommandLineOption box(QStringLiteral("box"),
-                                 QStringLiteral("Connect to this burner box instead of the "
-                                                "default gateway (port 2222 when not given)."),
-                                 QStringLiteral("HOST[:PORT]"));
-    const QCommandLineOption fullScreen(
-        QStringLiteral("fullscreen"),
-        QStringLiteral("Fill the screen (the default on the eglfs and linuxfb platforms)."));
-    const QCommandLineOption plan(QStringLiteral("plan"),
-                                  QStringLiteral("Load this site plan (CSV) at start."),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption records(
-        QStringLiteral("records"),
-        QStringLiteral("Keep the records of every operation in this SQLite file instead of "
-                       "$XDG_DATA_HOME/amfield/records.sqlite."),
-        QStringLiteral("PATH"));
-    const QCommandLineOption trace(
-        QStringLiteral("trace"),
-        QStringLiteral("Write every frame sent and received to this file (amfield-decode "
-                       "--trace reads it)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption lang(
-        QStringLiteral("lang"),
-        QStringLiteral("The language of this run: original (as built, English and Chinese), en "
-                       "or zh. Without it, the language chosen under Setting > Language "
-                       "(original until one is chosen)."),
-        QStringLiteral("LANGUAGE"));
-    parser.addOptions({demo, box, fullScreen, plan, records, trace, lang});
+    std::vector<std::string> words;
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        words.push_back(arguments[i].toStdString());
+    const HandsetOptionsParse parsed = parseHandsetOptions(words);
 
     LaunchOptionsResult result;
-    if (!parser.parse(arguments)) {
-        result.message = parser.errorText();
+    if (!parsed.options) {
+        result.message =
+            QString::fromStdString(handsetOptionsErrorText(HandsetProgram::Amfield, parsed.error));
         return result;
     }
-    if (parser.isSet(help)) {
-        result.message = parser.helpText();
+    if (parsed.options->helpAll)
+        showHelpWithQtOptions(arguments.value(0, QStringLiteral("amfield")));
+    if (parsed.options->help) {
+        result.message = QString::fromStdString(handsetUsage(HandsetProgram::Amfield));
         result.exitOk = true;
         return result;
     }
-    if (parser.isSet(version)) {
+    if (parsed.options->version) {
         result.message = QCoreApplication::applicationName() + QLatin1Char(' ') +
                          QCoreApplication::applicationVersion() + QLatin1Char('\n');
         result.exitOk = true;
         return result;
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.message = QStringLiteral("unexpected argument: ") + parser.positionalArguments()[0];
-        return result;
-    }
     LaunchOptions options;
-    options.demo = parser.isSet(demo);
-    options.fullScreen = parser.isSet(fullScreen);
+    static_cast<HandsetOptions&>(options) = *parsed.options;
     options.keepRecords = true;
-    if (parser.isSet(records))
-        options.recordsPath = parser.value(records).toStdString();
-    if (parser.isSet(plan))
-        options.planFile = parser.value(plan).toStdString();
-    if (parser.isSet(trace))
-        options.traceFile = parser.value(trace).toStdString();
-    if (parser.isSet(lang)) {
-        options.language = languageOfCode(parser.value(lang).toStdString());
-        if (!options.language) {
-            result.message =
-                QStringLiteral("--lang: not original, en or zh: ") + parser.value(lang);
-            return result;
-        }
-    }
-    if (parser.isSet(box)) {
-        if (options.demo) {
-            result.message = QStringLiteral("--demo and --box exclude each other");
-            return result;
-        }
-        options.box = parseBoxAddress(parser.value(box).toStdString());
-        if (!options.box) {
-            result.message =
-                QStringLiteral("not a box address (HOST or HOST:PORT): ") + parser.value(box);
-            return result;
-        }
-    }
     result.options = options;
     return result;
 }

@@ -1,40 +1,24 @@
-// The application's own command-line options (Qt's own, such as -platform, are taken by
-// QApplication before these are read).
-//   --demo                 run the burner-box emulator in-process on a free loopback port
-//   --box HOST[:PORT]      connect there instead of the Wi-Fi default gateway (port 2222)
-//   --fullscreen           fill the screen (the default on eglfs and linuxfb)
-//   --plan FILE            load this site plan at start
-//   --records PATH         keep the records there instead of the default place
-//   --trace FILE           write every frame sent and received to this trace
-//   --lang original|en|zh  the language of this run (otherwise the one chosen in the settings)
+// What amfield starts with: the options of its command line (apps/common/HandsetOptions.h, shared
+// with amfield-cli; Qt's own, such as -platform, are taken by QApplication before these are read)
+// and what the front-end tests and tools set besides.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <string>
 
-#include "i18n/Language.h"
-#include "link/DefaultGateway.h"
+#include "apps/common/HandsetOptions.h"
 
 namespace amfield {
 
-struct LaunchOptions {
-    bool demo = false;
-    std::optional<BoxAddress> box;
-    bool fullScreen = false;
+struct LaunchOptions : HandsetOptions {
     double launchBlockSeconds = 2.0;
     // Where the operator's settings (the text size, the language) are kept; empty: the user's
     // settings.
     QString settingsFile;
-    // Records are kept by the program (at `recordsPath`, or the default place); the front-end
-    // tests build their options without them.
+    // Records are kept by the program (at `records`, or the default place); the front-end tests
+    // build their options without them.
     bool keepRecords = false;
-    std::optional<std::string> recordsPath;
-    std::optional<std::string> planFile;
-    std::optional<std::string> traceFile;
-    // `--lang`: the language of this run, whatever the settings hold.
-    std::optional<Language> language;
 };
 
 struct LaunchOptionsResult {
@@ -43,6 +27,8 @@ struct LaunchOptionsResult {
     bool exitOk = false;  // the message is help or version text, not an error
 };
 
+// `arguments` as QApplication leaves them (the program's name first). --help-all prints the help
+// with Qt's options and ends the program.
 LaunchOptionsResult parseLaunchOptions(const QStringList& arguments);
 
 }  // namespace amfield

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 
 namespace amfield {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "transport/MainQueue.h"
+#include "queue/MainQueue.h"
 #include "ui/PresentationModel.h"
 
 namespace amfield {

@@ -1,4 +1,4 @@
-// amfield: the handset application. See LaunchOptions.h for the options.
+// amfield: the handset application. apps/common/HandsetOptions.cpp lists the options.
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
@@ -17,8 +17,6 @@ int main(int argc, char** argv) {
         amfield::parseLaunchOptions(QApplication::arguments());
     if (!parsed.options) {
         std::fputs(qPrintable(parsed.message), parsed.exitOk ? stdout : stderr);
-        if (!parsed.exitOk)
-            std::fputs("\n(amfield --help lists the options)\n", stderr);
         return parsed.exitOk ? 0 : 2;
     }
     const amfield::LaunchOptions options = *parsed.options;

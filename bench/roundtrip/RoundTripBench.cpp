@@ -174,7 +174,7 @@ RawFrames buildRawFrames(const emulator::BurnerBoxEmulator& box, int queries, in
     GlobalVariable store;
     MessageFormat format{store};
     const emulator::AmProfile am = box.am(kManagementPort);
-    store.setAM1Mac(am.mac.data());
+    store.aM1Mac = am.mac;
     store.am1Id = am.amId;
     store.sAm1Id = am.subId;
     store.isAMID1 = true;

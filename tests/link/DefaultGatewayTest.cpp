@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "link/DefaultGateway.h"
+#include "protocol/NumberText.h"
 
 namespace amfield {
 namespace {
@@ -83,7 +84,7 @@ TEST(DefaultGateway, ParsesProcNetRoute) {
     ASSERT_EQ(table.size(), 2u);
     Ipv4Address gateway{};
     ASSERT_EQ(selectDefaultGateway(table, "wlan0", &gateway), 0);
-    EXPECT_EQ(dottedQuad(gateway), "192.168.4.1");
+    EXPECT_EQ(text::dottedQuad(gateway), "192.168.4.1");
 }
 
 TEST(DefaultGateway, WifiInterfacePrefersEn0ThenWireless) {

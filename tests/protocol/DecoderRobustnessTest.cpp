@@ -6,6 +6,7 @@
 #include <random>
 
 #include "ReplyBodies.h"
+#include "i18n/Utf8.h"
 #include "protocol/Envelope.h"
 #include "protocol/MessageFormat.h"
 #include "protocol/ReplyDecoders.h"
@@ -16,23 +17,7 @@ namespace {
 using namespace amfield::testing;
 
 bool isUtf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t n = lead < 0x80         ? 1
-                        : (lead >> 5) == 6  ? 2
-                        : (lead >> 4) == 14 ? 3
-                        : (lead >> 3) == 30 ? 4
-                                            : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2)
-                return false;
-        }
-        i += n;
-    }
-    return true;
+    return !firstInvalidUtf8(s);
 }
 
 // Runs every decoder on `body` with both flag values and checks the texts it yields.

@@ -53,6 +53,30 @@ TEST(NumberText, FormatsDigitsOnly) {
     EXPECT_EQ(text::shortest(1e6), "1e+06");
 }
 
+// The one dotted-decimal form, as the gateway, the records, the burn form, the emulator's status
+// and the transport's peer show an IPv4 address; the display's text::ipv4 leaves 0.0.0.0 empty.
+TEST(NumberText, DottedQuadOfBytesAndOfANumber) {
+    struct Row {
+        const char* name;
+        std::array<std::uint8_t, 4> bytes;
+        std::uint32_t number;
+        const char* expected;
+        const char* display;
+    };
+    const Row rows[] = {
+        {"gateway", {192, 168, 4, 1}, 0xC0A80401, "192.168.4.1", "192.168.4.1"},
+        {"zero", {0, 0, 0, 0}, 0, "0.0.0.0", ""},
+        {"last byte only", {0, 0, 0, 7}, 7, "0.0.0.7", "0.0.0.7"},
+        {"first byte only", {10, 0, 0, 0}, 0x0A000000, "10.0.0.0", "10.0.0.0"},
+        {"every byte 255", {255, 255, 255, 255}, 0xFFFFFFFF, "255.255.255.255", "255.255.255.255"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(text::dottedQuad(row.bytes), row.expected) << row.name;
+        EXPECT_EQ(text::dottedQuad(row.number), row.expected) << row.name;
+        EXPECT_EQ(text::ipv4(row.bytes), row.display) << row.name;
+    }
+}
+
 TEST(NumberText, ParsesWholeTextsOnly) {
     struct NumberRow {
         const char* text;
@@ -110,6 +134,7 @@ TEST(NumberText, ADecimalCommaLocaleChangesNoTextOfTheBox) {
         << page->text;
 
     EXPECT_EQ(text::ipv4({192, 168, 1, 20}), "192.168.1.20");
+    EXPECT_EQ(text::dottedQuad(0xC0A80114u), "192.168.1.20");
     EXPECT_EQ(text::unsignedOrEmpty(33024), "33024");
     EXPECT_EQ(text::decimal(1234567), "1234567");
     EXPECT_EQ(text::shortest(2.5), "2.5");

@@ -305,6 +305,8 @@ struct SilenceRow {
     int droppedReply;  // -1: the optical-module record
     const char* button;
     bool burnScreen;
+    // The alert that says what timed out: a burn's read-back says so in its own words.
+    const char* alert = kTimedOut;
 };
 
 class RepliesThatNeverCome : public LinkFaults, public ::testing::WithParamInterface<SilenceRow> {};
@@ -338,13 +340,13 @@ TEST_P(RepliesThatNeverCome, TheOverlayIsLiftedByTheTimeLimit) {
     } else {
         ASSERT_NE(ui.visibleOverlay(), nullptr);
     }
-    ASSERT_TRUE(waitForAlert(kTimedOut, 3));
+    ASSERT_TRUE(waitForAlert(row.alert, 3));
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count(),
               0.4)
         << "lifted before its time";
     EXPECT_EQ(lastAlert()->title(), "错误");
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
-    EXPECT_EQ(alertCount(kTimedOut), 1u);
+    EXPECT_EQ(alertCount(row.alert), 1u);
     EXPECT_GE(ui.alerts().size(), alerts + 1);
     EXPECT_FALSE(service->awaitingReply()) << "one alert per unanswered request";
     EXPECT_TRUE(readLoopRuns(3));
@@ -359,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceRow{"DefaultKey", 135, "AMDefEncUIButton", false},
                       SilenceRow{"FactoryRestore", 137, "AMDefaultUIButton", false},
                       SilenceRow{"BurnResult", 97, "burningButton", true},
-                      SilenceRow{"BurnReadBack", 4, "burningButton", true}),
+                      SilenceRow{"BurnReadBack", 4, "burningButton", true,
+                                 "回读超时: 未收到AM的基本信息, 烧录的值无法验证!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

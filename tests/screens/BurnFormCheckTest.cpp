@@ -83,17 +83,6 @@ TEST(BurnFormValidation, PureIntegersAndSaturation) {
     }
 }
 
-TEST(BurnFormValidation, Utf16CodeUnits) {
-    EXPECT_EQ(utf16FromUtf8("abc"), u"abc");
-    EXPECT_EQ(utf16FromUtf8("设备"), u"设备");
-    EXPECT_EQ(utf16FromUtf8("😀").size(), 2u);  // a surrogate pair
-    EXPECT_EQ(utf16FromUtf8("\xFF"
-                            "a"),
-              u"\uFFFDa");
-    EXPECT_EQ(utf16FromUtf8("\xE8\xAE"), u"\uFFFD\uFFFD");  // cut sequence
-    EXPECT_EQ(utf16FromUtf8("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong
-}
-
 // A burn screen on its own: no transport, only the recording interface.
 class BurnFormCheck : public ::testing::Test {
 protected:

@@ -96,7 +96,7 @@ TEST_F(SiteCommissioning, BurnPlanVerifiesEachOnlineRowAndContinuesFromTheRecord
     EXPECT_EQ(box.receivedCount(FrameKind::BurnIfname), 2u);
 
     // A later run with the same plan and records starts where this one stopped.
-    SiteSession later;
+    SiteSession later(clock);
     auto store = RecordStore::openForReading(recordsPath_);
     ASSERT_TRUE(store);
     later.setRecords(std::move(store.value()));
@@ -147,7 +147,7 @@ TEST_F(SiteCommissioning, ARowIsNoLongerVerifiedOnceItsAMIsBurnedAgain) {
     ASSERT_TRUE(burnByHand(2, nullptr));
     EXPECT_EQ(site.verifiedRows(), 0u);
 
-    SiteSession later;
+    SiteSession later(clock);
     auto store = RecordStore::openForReading(recordsPath_);
     ASSERT_TRUE(store);
     later.setRecords(std::move(store.value()));

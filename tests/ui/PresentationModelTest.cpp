@@ -4,15 +4,12 @@
 // nothing to these rules.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
+#include "tests/support/ManualMainQueue.h"
 #include "tests/support/RecordingUserInterface.h"
-#include "transport/AsioMainQueue.h"
 
 namespace amfield {
 namespace {
 
-using namespace std::chrono_literals;
 using Outcome = PresentationModel::Outcome;
 
 class FakeScreen : public ViewController, public AlertViewDelegate, public ProgressOverlayDelegate {
@@ -48,12 +45,12 @@ protected:
         ui.navigation().setRootViewController(root);
         ui.navigation().pushViewController(page, false);
     }
-    void drain() { queue.runFor(10ms); }
+    void drain() { queue.runPending(); }
     std::shared_ptr<AlertView> alert(const std::string& title) {
         return std::make_shared<AlertView>(title, "m", page, "NO", std::vector<std::string>{"YES"});
     }
 
-    AsioMainQueue queue;
+    testing::ManualMainQueue queue;
     RecordingUserInterface ui{queue};
     std::shared_ptr<FakeScreen> root = std::make_shared<FakeScreen>("Root");
     std::shared_ptr<FakeScreen> page = std::make_shared<FakeScreen>("Page");

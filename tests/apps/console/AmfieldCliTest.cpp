@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CliProcess.h"
@@ -34,6 +37,8 @@ std::vector<std::string> matching(const std::vector<std::string>& lines, const s
     return found;
 }
 
+// A command line that either program answers at once, without starting; "{program}" in the
+// first line stands for the program's name. Both take the same options (apps/common's table).
 struct OptionCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -41,40 +46,117 @@ struct OptionCase {
     const char* firstLine;
 };
 
-class AmfieldCliOptions : public ::testing::TestWithParam<OptionCase> {};
+struct Program {
+    const char* name;
+    const char* path;  // empty when it was not built
+};
 
-TEST_P(AmfieldCliOptions, AnswerAtOnceWithoutStarting) {
-    const OptionCase& c = GetParam();
-    CliProcess cli(AMFIELD_CLI_PATH, c.arguments);
+const Program kPrograms[] = {
+    {"amfield-cli", AMFIELD_CLI_PATH},
+    {"amfield", AMFIELD_QT_PATH},
+};
+
+std::string withProgram(std::string text, const std::string& program) {
+    const std::string placeholder = "{program}";
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder))
+        text.replace(at, placeholder.size(), program);
+    return text;
+}
+
+class ProgramOptions : public ::testing::TestWithParam<std::tuple<Program, OptionCase>> {
+protected:
+    void SetUp() override {
+        if (*std::get<0>(GetParam()).path == '\0')
+            GTEST_SKIP() << "amfield was not built (AMFIELD_BUILD_QT=OFF)";
+        // amfield needs a Qt platform before it reads its options; none needs a display. Qt
+        // also wants a runtime folder of the user's, or it says so before anything else.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        char folder[] = "/tmp/amfield-runtime-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        runtimeFolder_ = folder;
+        ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    }
+    void TearDown() override {
+        if (!runtimeFolder_.empty())
+            std::filesystem::remove_all(runtimeFolder_);
+    }
+
+    std::string runtimeFolder_;
+};
+
+TEST_P(ProgramOptions, AnswerAtOnceWithoutStarting) {
+    const auto& [program, c] = GetParam();
+    CliProcess cli(program.path, c.arguments);
     ASSERT_TRUE(cli.started());
     cli.closeInput();
-    EXPECT_EQ(cli.waitForExit(5.0), c.status) << cli.transcript();
+    EXPECT_EQ(cli.waitForExit(10.0), c.status) << cli.transcript();
     ASSERT_FALSE(cli.lines().empty());
-    EXPECT_EQ(cli.lines().front(), c.firstLine);
+    EXPECT_EQ(cli.lines().front(), withProgram(c.firstLine, program.name));
     EXPECT_TRUE(std::none_of(cli.lines().begin(), cli.lines().end(), prefix("screen:")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Options, AmfieldCliOptions,
-    ::testing::Values(
-        OptionCase{"Help", {"--help"}, 0, "Usage: amfield-cli [OPTION]..."},
-        OptionCase{"Version", {"--version"}, 0, "amfield-cli 1.0.0 build 1"},
-        OptionCase{"UnknownLanguage",
-                   {"--lang", "fr"},
-                   2,
-                   "amfield-cli: --lang: not original, en or zh: fr"},
-        OptionCase{
-            "LanguageWithoutName", {"--lang"}, 2, "amfield-cli: --lang needs original, en or zh"},
-        OptionCase{"UnknownOption", {"--fast"}, 2, "amfield-cli: unknown option: --fast"},
-        OptionCase{"BadBox",
-                   {"--box", "127.0.0.1:99999"},
-                   2,
-                   "amfield-cli: --box: not HOST, HOST:PORT or [IPV6]:PORT: 127.0.0.1:99999"},
-        OptionCase{"DemoAndBox",
-                   {"--demo", "--box", "127.0.0.1"},
-                   2,
-                   "amfield-cli: --demo and --box exclude each other"}),
-    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+    Options, ProgramOptions,
+    ::testing::Combine(
+        ::testing::ValuesIn(kPrograms),
+        ::testing::Values(
+            OptionCase{"Help", {"--help"}, 0, "Usage: {program} [OPTION]..."},
+            OptionCase{"Version", {"--version"}, 0, "{program} 1.0.0 build 1"},
+            OptionCase{"UnknownLanguage",
+                       {"--lang", "fr"},
+                       2,
+                       "{program}: --lang: not original, en or zh: fr"},
+            OptionCase{
+                "LanguageWithoutName", {"--lang"}, 2, "{program}: --lang needs original, en or zh"},
+            OptionCase{"UnknownOption", {"--fast"}, 2, "{program}: unknown option: --fast"},
+            OptionCase{"BadBox",
+                       {"--box", "127.0.0.1:99999"},
+                       2,
+                       "{program}: --box: not HOST, HOST:PORT or [IPV6]:PORT: 127.0.0.1:99999"},
+            OptionCase{"DemoAndBox",
+                       {"--demo", "--box", "127.0.0.1"},
+                       2,
+                       "{program}: --demo and --box exclude each other"},
+            OptionCase{
+                "PlanThatCannotBeRead",
+                {"--demo", "--plan", "/nonexistent/plan.csv"},
+                2,
+                "{program}: /nonexistent/plan.csv: cannot be read (No such file or directory)"},
+            OptionCase{
+                "TraceThatCannotBeCreated",
+                {"--demo", "--trace", "/nonexistent/trace.txt"},
+                2,
+                "{program}: trace /nonexistent/trace.txt: cannot be created (No such file or "
+                "directory)"})),
+    [](const auto& info) {
+        std::string program = std::get<0>(info.param).name;
+        program.erase(std::remove(program.begin(), program.end(), '-'), program.end());
+        return program + "_" + std::get<1>(info.param).name;
+    });
+
+// amfield's --help-all lists Qt's own options after the table's, as Qt's parser always did;
+// amfield-cli has none to add and shows its --help.
+TEST(ProgramHelpAll, AmfieldAddsQtsOptionsAndTheCliShowsItsHelp) {
+    CliProcess cli(AMFIELD_CLI_PATH, {"--help-all"});
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(10.0), 0);
+    ASSERT_FALSE(cli.lines().empty());
+    EXPECT_EQ(cli.lines().front(), "Usage: amfield-cli [OPTION]...");
+    if (*AMFIELD_QT_PATH == '\0')
+        GTEST_SKIP() << "amfield was not built";
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    char folder[] = "/tmp/amfield-runtime-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::setenv("XDG_RUNTIME_DIR", folder, 1);
+    CliProcess gui(AMFIELD_QT_PATH, {"--help-all"});
+    gui.closeInput();
+    EXPECT_EQ(gui.waitForExit(10.0), 0);
+    const std::string text = gui.transcript();
+    EXPECT_NE(text.find("-platform"), std::string::npos) << text;
+    EXPECT_NE(text.find("--box <HOST[:PORT]>"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
+}
 
 class AmfieldCliSession : public ::testing::Test {
 protected:

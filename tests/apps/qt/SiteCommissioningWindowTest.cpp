@@ -22,9 +22,9 @@ class SiteCommissioningWindow : public HandsetWindowTest {
 protected:
     void adjustOptions(LaunchOptions& options) override {
         std::ofstream(dataDir_.filePath(QStringLiteral("plan.csv")).toStdString()) << kPlan;
-        options.planFile = dataDir_.filePath(QStringLiteral("plan.csv")).toStdString();
+        options.plan = dataDir_.filePath(QStringLiteral("plan.csv")).toStdString();
         options.keepRecords = true;
-        options.recordsPath = recordsPath();
+        options.records = recordsPath();
     }
     virtual std::string recordsPath() const {
         return dataDir_.filePath(QStringLiteral("records.sqlite")).toStdString();

@@ -1,5 +1,7 @@
 #include "apps/console/ConsoleOptions.h"
 
+#include "apps/console/CommandHelp.h"
+
 namespace amfield {
 
 ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arguments) {
@@ -85,6 +87,13 @@ std::string ConsoleOptions::usage() {
            "`records export` writes the records to standard output as CSV or JSON.\n"
            "Exit status: 0, 1 when a wait command timed out, 2 for bad options or a plan or\n"
            "trace file that cannot be used.\n";
+}
+
+std::string ConsoleOptions::helpText() {
+    return usage() +
+           "\n"
+           "Commands (one a line on standard input; `help` lists them too):\n" +
+           formatCommandHelp(amfieldCliCommands());
 }
 
 }  // namespace amfield

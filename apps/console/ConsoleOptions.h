@@ -29,7 +29,10 @@ struct ConsoleOptions {
     // The options, or the message that explains what is wrong with them.
     struct Parsed;
     static Parsed parse(const std::vector<std::string>& arguments);
+    // The options (after a bad option).
     static std::string usage();
+    // `--help`: the options, then the commands of standard input (amfieldCliCommands()).
+    static std::string helpText();
 };
 
 struct ConsoleOptions::Parsed {

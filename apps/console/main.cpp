@@ -9,6 +9,7 @@
 
 #include "apps/common/HandsetApplication.h"
 #include "apps/common/LanguageCatalogues.h"
+#include "apps/console/CommandHelp.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     }
     const ConsoleOptions& options = *parsed.options;
     if (options.help) {
-        std::cout << ConsoleOptions::usage();
+        std::cout << ConsoleOptions::helpText();
         return 0;
     }
     if (options.version) {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
         interpreter.commands = [&planCommands](const std::string& word, const std::string& rest) {
             return planCommands.run(word, rest);
         };
+        interpreter.helpRows = amfieldCliCommands();
         StdinLineReader reader(
             queue, STDIN_FILENO,
             [&interpreter](std::string line) { interpreter.lineReceived(line); },

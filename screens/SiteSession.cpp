@@ -31,7 +31,7 @@ SiteSession::RowStatus SiteSession::status(const PlanRow& row, Singleton& link,
     if (!burning_.empty() && burning_ == row.esn)
         return {RowState::Burning, port, {}};
     if (auto it = verifiedAt_.find(row.esn); it != verifiedAt_.end())
-        return {RowState::Verified, port, it->second};
+        return {RowState::Verified, port, formatLocalSeconds(it->second)};
     if (auto it = failed_.find(row.esn); it != failed_.end())
         return {RowState::Failed, port, it->second};
     if (port != 0)
@@ -94,7 +94,7 @@ void SiteSession::refreshVerified() {
             continue;
         const Record& last = *burn.value();
         if (last.outcome == outcome::kVerified && sentBurnValues(last.details) == row.values)
-            verifiedAt_[row.esn] = formatUtcMillis(last.timeMs * 1000);
+            verifiedAt_[row.esn] = last.timeMs * 1000;
     }
 }
 
@@ -110,7 +110,7 @@ void SiteSession::burnEnded(const std::string& esn, const std::optional<BurnValu
     if (const PlanRow* row = rowFor(esn)) {
         if (verifiedValues && *verifiedValues == row->values) {
             failed_.erase(std::string(esn));
-            verifiedAt_[row->esn] = formatUtcMillis(utcNowMicros());
+            verifiedAt_[row->esn] = utcNowMicros();
         } else {
             // The AM no longer holds (or may no longer hold) the row's values.
             verifiedAt_.erase(row->esn);

@@ -7,6 +7,7 @@
 // Main queue only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +29,7 @@ public:
     struct RowStatus {
         RowState state = RowState::Pending;
         int port = 0;      // Online, Burning: the port of the AM with the row's ESN
-        std::string text;  // Verified: when (UTC); Failed: the alert the burn ended with
+        std::string text;  // Verified: when (local time); Failed: the alert the burn ended with
     };
 
     // ---- the plan ----
@@ -37,7 +38,7 @@ public:
     // The plan's row for the ESN, or null (no plan, or not in it).
     const PlanRow* rowFor(std::string_view esn) const;
     RowStatus status(const PlanRow& row, Singleton& link, GlobalVariable& ams) const;
-    // "pending", "online PORT2", "burning on PORT2", "verified 2026-12-13T08:00:00.123Z",
+    // "pending", "online PORT2", "burning on PORT2", "verified 2026-12-13 16:00:00",
     // "failed: TEXT", in `language`.
     static std::string describe(const RowStatus& status, const Translator& language);
     std::size_t verifiedRows() const;
@@ -78,8 +79,8 @@ private:
     std::optional<SitePlan> plan_;
     std::unique_ptr<RecordStore> records_;
     std::string recordsProblem_ = "no records were opened";
-    std::map<std::string, std::string, std::less<>> verifiedAt_;  // ESN -> UTC time
-    std::map<std::string, std::string, std::less<>> failed_;      // ESN -> alert
+    std::map<std::string, std::int64_t, std::less<>> verifiedAt_;  // ESN -> when, UTC microseconds
+    std::map<std::string, std::string, std::less<>> failed_;       // ESN -> alert
     std::string burning_;
 };
 

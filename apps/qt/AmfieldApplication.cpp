@@ -1,8 +1,9 @@
 #include "apps/qt/AmfieldApplication.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -12,6 +13,8 @@
 
 #include "apps/common/LanguageCatalogues.h"
 #include "apps/qt/AppWindow.h"
+#include "apps/qt/PlanFileChooser.h"
+#include "apps/qt/RecentPlans.h"
 
 namespace amfield {
 
@@ -86,6 +89,7 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
     if (options_.planFile) {
         if (auto problem = handset_->loadPlan(*options_.planFile))
             return fail(*problem);
+        RecentPlans(options_.settingsFile).add(QString::fromStdString(*options_.planFile));
     }
     if (options_.traceFile) {
         auto problem = handset_->startTrace(*options_.traceFile, [this](const std::string& why) {
@@ -103,12 +107,16 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
 }
 
 std::optional<std::string> AmfieldApplication::choosePlanFile() {
-    const QString path = QFileDialog::getOpenFileName(
-        &window(), QString::fromStdString(window().translator().tr("Open Site Plan")), QString(),
-        QString::fromStdString(window().translator().tr("Site plans (*.csv);;All files (*)")));
-    if (path.isEmpty())
+    const RecentPlans recent(options_.settingsFile);
+    const QStringList plans = recent.load();
+    // The folder of the plan opened last, else the one amfield was started in.
+    const QString folder =
+        plans.isEmpty() ? QDir::currentPath() : QFileInfo(plans.front()).absolutePath();
+    const auto path = PlanFileChooser::choose(&window(), window().translator(), plans, folder);
+    if (!path)
         return std::nullopt;
-    return path.toStdString();
+    recent.add(*path);
+    return path->toStdString();
 }
 
 void AmfieldApplication::launch() {

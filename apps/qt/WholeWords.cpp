@@ -20,8 +20,8 @@ struct Word {
     bool spaceBefore = false;
 };
 
-// Chinese, Japanese and Korean text, which breaks between its characters.
-bool isWide(QChar c) {
+// The characters of Chinese, Japanese and Korean text, between which a line may break.
+bool isIdeograph(QChar c) {
     switch (c.script()) {
         case QChar::Script_Han:
         case QChar::Script_Hiragana:
@@ -30,10 +30,14 @@ bool isWide(QChar c) {
         case QChar::Script_Bopomofo:
             return true;
         default:
-            break;
+            return false;
     }
+}
+
+// Ideographs and the full-width marks set among them.
+bool isWide(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF);
+    return isIdeograph(c) || (u >= 0x3000 && u <= 0x303F) || (u >= 0xFF00 && u <= 0xFFEF);
 }
 
 // Marks that stay on the line of the character before them, or of the one after them.
@@ -47,8 +51,15 @@ bool opensLine(QChar c) {
     return marks.contains(c);
 }
 
+// Latin letters and digits stay with the ideograph they touch ("端口1", "IP地址", "第5行").
+bool staysWithIdeograph(QChar ideograph, QChar other) {
+    return isIdeograph(ideograph) && other.unicode() < 0x80 && other.isLetterOrNumber();
+}
+
 bool breaksBetween(QChar before, QChar after) {
     if (after.isLowSurrogate() || closesLine(after) || opensLine(before))
+        return false;
+    if (staysWithIdeograph(before, after) || staysWithIdeograph(after, before))
         return false;
     return isWide(before) || isWide(after);
 }
@@ -126,9 +137,28 @@ QStringList WholeWordText::lines(int width) const {
     const QFontMetricsF fm(font);
     QStringList out;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        // What goes onto the lines: a run between spaces that fits on a line goes whole ("端口1"
+        // moves to the next line rather than leaving "端" behind); a wider one goes in the pieces
+        // that its Chinese text breaks into, filling each line.
+        const std::vector<Word> words = wordsOf(paragraph);
+        std::vector<Word> pieces;
+        for (std::size_t i = 0; i < words.size();) {
+            std::size_t end = i + 1;
+            while (end < words.size() && !words[end].spaceBefore)
+                ++end;
+            const Word run{words[i].start,
+                           words[end - 1].start + words[end - 1].length - words[i].start,
+                           words[i].spaceBefore};
+            if (fm.horizontalAdvance(paragraph.mid(run.start, run.length)) <= width)
+                pieces.push_back(run);
+            else
+                pieces.insert(pieces.end(), words.begin() + static_cast<std::ptrdiff_t>(i),
+                              words.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end;
+        }
         QString line;
-        for (const Word& w : wordsOf(paragraph)) {
-            QString word = paragraph.mid(w.start, w.length);
+        for (const Word& w : pieces) {
+            const QString word = paragraph.mid(w.start, w.length);
             const QString joined = line.isEmpty()  ? word
                                    : w.spaceBefore ? line + QLatin1Char(' ') + word
                                                    : line + word;

@@ -1,11 +1,11 @@
 // Text that wraps only where a word ends: at spaces, and between the characters of Chinese (or
 // other CJK) text, which has no spaces, but never before a closing mark such as "，" or after an
-// opening one. An ESN or a MAC is never broken across lines, not even at a hyphen or a slash where
-// the toolkit's own line breaking would. A word wider than the room either shrinks the font until
-// it fits (down to a floor), then is elided in its middle, so that its start and end stay
-// readable (fitWholeWords); or is broken across lines, after a slash, hyphen, underscore, dot or
-// colon where one falls near the end of a line (wrapWholeWords: a file name shown whole). GUI
-// thread only.
+// opening one, nor between an ideograph and a Latin letter or digit ("端口1" stays whole). An ESN
+// or a MAC is never broken across lines, not even at a hyphen or a slash where the toolkit's own
+// line breaking would. A word wider than the room either shrinks the font until it fits (down to a
+// floor), then is elided in its middle, so that its start and end stay readable (fitWholeWords); or
+// is broken across lines, after a slash, hyphen, underscore, dot or colon where one falls near the
+// end of a line (wrapWholeWords: a file name shown whole). GUI thread only.
 #pragma once
 
 #include <QFont>

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace amfield {
 namespace {
@@ -63,6 +64,19 @@ std::string formatUtcMillis(std::int64_t micros) {
 
 std::string formatUtcMicros(std::int64_t micros) {
     return format(micros, 6);
+}
+
+std::string formatLocalSeconds(std::int64_t micros) {
+    const std::int64_t floorSeconds = micros >= 0
+                                          ? micros / kMicrosPerSecond
+                                          : -((-micros + kMicrosPerSecond - 1) / kMicrosPerSecond);
+    const auto seconds = static_cast<std::time_t>(floorSeconds);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return formatUtcMillis(micros);  // beyond what the C library converts: UTC, not nothing
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
 }
 
 std::optional<std::int64_t> parseUtcTime(std::string_view text) {

@@ -1,5 +1,6 @@
-// UTC times as the records and the trace write them: ISO 8601 with a Z, counted in microseconds
-// since 1970-01-01T00:00:00Z.
+// UTC times as the records, the exports and the trace write them: ISO 8601 with a Z, counted in
+// microseconds since 1970-01-01T00:00:00Z. And the same instants as the operator's screens show
+// them: in the local time zone, to the second.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,10 @@ std::int64_t utcNowMicros();
 std::string formatUtcMillis(std::int64_t micros);
 // "2026-12-13T08:00:00.123456Z".
 std::string formatUtcMicros(std::int64_t micros);
+
+// "2026-12-13 16:00:00" in the local time zone (TZ, else the system's), to the second (the
+// fraction is dropped, not rounded).
+std::string formatLocalSeconds(std::int64_t micros);
 
 // Reads "2026-12-13" (midnight UTC) or "2026-12-13T08:00Z", "2026-12-13T08:00:00Z" with an optional
 // fraction of up to six digits after the seconds. The Z is required: a time without it would be

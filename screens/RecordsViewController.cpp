@@ -64,7 +64,7 @@ void RecordsViewController::list() {
                                            : store->path());
     for (std::size_t i = 0; i < listed_.size(); ++i) {
         const Record& r = listed_[i];
-        std::string text = formatUtcMillis(r.timeMs * 1000) + "  " + r.operation + "  " +
+        std::string text = formatLocalSeconds(r.timeMs * 1000) + "  " + r.operation + "  " +
                            r.outcome + "\n" + env_.tr("PORT%1", r.port) + "  " + r.esn;
         if (!r.alert.empty())
             text += "\n" + r.alert;
@@ -94,7 +94,10 @@ void RecordsViewController::rowSelected(int row) {
     if (row < 0 || static_cast<std::size_t>(row) >= listed_.size())
         return;
     const Record& r = listed_[static_cast<std::size_t>(row)];
-    const std::string lines[] = {env_.tr("Time: %1", formatUtcMillis(r.timeMs * 1000)),
+    // The operator's local time, and the UTC time that the exports carry.
+    const std::string time =
+        formatLocalSeconds(r.timeMs * 1000) + " (" + formatUtcMillis(r.timeMs * 1000) + ")";
+    const std::string lines[] = {env_.tr("Time: %1", time),
                                  env_.tr("Operation: %1", r.operation),
                                  env_.tr("Outcome: %1", r.outcome),
                                  env_.tr("Alert: %1", r.alert),

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/build_common.sh
 scripts/setup-debian.sh
 build=${AMFIELD_BUILD_DIR:-build}
-amfield_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+amfield_configure_kept "$build" >/dev/null
 if [ $# -eq 0 ]; then set -- --demo; fi
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
     cmake --build "$build" --target amfield --parallel "$(amfield_jobs)"

@@ -6,6 +6,8 @@
 # and checked (scripts/package.sh --build).
 #   scripts/test.sh           everything (what CI runs)
 #   scripts/test.sh --quick   the normal build and test suite only
+# The build directory is AMFIELD_BUILD_DIR (build by default). A new one is RelWithDebInfo; an
+# existing one keeps its build type (and says so) unless AMFIELD_BUILD_TYPE names another.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/build_common.sh
@@ -20,7 +22,7 @@ scripts/setup-debian.sh
 start=$(date +%s)
 build=${AMFIELD_BUILD_DIR:-build}
 jobs=$(amfield_jobs)
-amfield_configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+amfield_configure_kept "$build"
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs"
 echo "test: build and suite took $(($(date +%s) - start)) s"

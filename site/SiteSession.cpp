@@ -59,7 +59,7 @@ SiteSession::RowStatus SiteSession::status(const PlanRow& row, Singleton& link,
         status.stored = it->second;
     } else if (evidence && holdsValues(*evidence, row.values)) {
         status.state = RowState::Verified;
-        status.time = formatUtcMillis(evidence->timeMs * 1000);
+        status.time = formatLocalSeconds(evidence->timeMs * 1000);
         status.alreadySet = evidence->byRead;
     } else if (status.port != 0) {
         // Online again after a failure: it may be burned again; the failure stays in sight.

@@ -52,7 +52,8 @@ public:
     const PlanRejection* rejectionFor(std::string_view esn) const;
     RowStatus status(const PlanRow& row, Singleton& link, GlobalVariable& ams) const;
     // "pending", "online PORT2", "online PORT2 (last burn failed: TEXT)", "burning 3/7 on PORT2",
-    // "verified 2026-12-13T08:00:00.123Z", "already set 2026-…", "failed: TEXT", in `language`.
+    // "verified 2026-12-13 16:00:00" (local time), "already set 2026-…", "failed: TEXT", in
+    // `language`.
     static std::string describe(const RowStatus& status, const Translator& language);
     // Rows verified now (by a burn or a read).
     std::size_t verifiedRows() const;

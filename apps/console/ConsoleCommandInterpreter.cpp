@@ -75,33 +75,36 @@ ConsoleCommandInterpreter::~ConsoleCommandInterpreter() {
         wait_->deadline->invalidate();
 }
 
-std::string ConsoleCommandInterpreter::helpText() {
-    return "commands:\n"
-           "  show                      list the screen in front and what lies over it\n"
-           "  press N|ID|TITLE          press button N of the list (or by id or title)\n"
-           "  setting                   the Setting button of the navigation bar\n"
-           "  back                      back to the previous screen\n"
-           "  answer N                  answer the open alert with button N (0 = cancel)\n"
-           "  ok                        press OK of the open alert, or close the result dialog\n"
-           "  FIELD=TEXT                set a field: ip= tpid1= tpid2= pevlan= cevlan=\n"
-           "                            devname= portname= (or any field id), empty clears\n"
-           "  textsize +|-              text size (the terminal has one; nothing changes)\n"
-           "  plan                      the site plan's rows and their states (--plan FILE)\n"
-           "  plan burn                 burn every online AM whose plan row is pending; the\n"
-           "                            next lines wait until it is over\n"
-           "  wait alert|dialog [S]     until an alert / a result dialog (or either) is open\n"
-           "  wait overlay [S]          until the progress overlay is shown\n"
-           "  wait hidden [S]           until no progress overlay is shown\n"
-           "  wait screen KIND [S]      until screen KIND is in front\n"
-           "  wait enabled|disabled ID [S]   until button ID of the screen in front is so\n"
-           "  wait text ID TEXT [S]     until element ID shows TEXT (quote it for spaces)\n"
-           "  wait idle [S]             until queued work has run and no overlay is shown\n"
-           "                            (S: bound in seconds, default 15; on expiry a\n"
-           "                            \"timeout:\" line, and exit status 1 at the end)\n"
-           "  echo TEXT                 print \"echo: TEXT\"\n"
-           "  # ...                     a comment\n"
-           "  help                      this list\n"
-           "  quit                      end now (end of input ends too)";
+std::span<const CommandHelp> ConsoleCommandInterpreter::commandHelp() {
+    static constexpr CommandHelp rows[] = {
+        {"show", "list the screen in front and what lies over it"},
+        {"press N|ID|TITLE", "press item N of the list, or the element with that id or title"},
+        {"setting", "press the navigation bar's Setting"},
+        {"back", "go back to the previous screen"},
+        {"answer N", "answer the oldest open alert with its button N (0 is the cancel button)"},
+        {"ok", "press the open alert's OK, or close the result dialog"},
+        {"FIELD=TEXT",
+         "set a burn-form field: ip= tpid1= tpid2= pevlan= cevlan= devname= portname= (or any "
+         "field id); nothing after = clears it"},
+        {"textsize +|-", "the text size (a terminal has one: nothing changes, and it says so)"},
+        {"wait alert|dialog [S]",
+         "until an alert, or a result dialog, is open. S: the bound in seconds of every wait, 15 "
+         "by default; on expiry a \"timeout:\" line, and exit status 1 at the end"},
+        {"wait overlay [S]", "until the progress overlay is shown"},
+        {"wait hidden [S]", "until no progress overlay is shown"},
+        {"wait idle [S]", "until the work queued has run and no progress overlay is shown"},
+        {"wait screen KIND [S]", "until screen KIND is in front"},
+        {"wait enabled|disabled ID [S]", "until button ID of the screen in front is so"},
+        {"wait text ID TEXT [S]",
+         "until element ID shows TEXT (in double quotes when it has spaces)"},
+        {"echo TEXT", "print \"echo: TEXT\""},
+        {"# ...", "a comment"},
+        {"help", "this list"},
+        {"quit",
+         "end now; the end of input ends the run too, once a progress overlay has gone (at most "
+         "15 s)"},
+    };
+    return rows;
 }
 
 void ConsoleCommandInterpreter::lineReceived(const std::string& line) {
@@ -157,7 +160,8 @@ void ConsoleCommandInterpreter::run(const std::string& rawLine) {
         return;
     }
     if (word == "help") {
-        std::istringstream text(helpText());
+        ui_.print("commands:");
+        std::istringstream text(formatCommandHelp(helpRows));
         for (std::string l; std::getline(text, l);)
             ui_.print(l);
     } else if (word == "show") {

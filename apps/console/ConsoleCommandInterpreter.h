@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/console/CommandHelp.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "queue/MainQueue.h"
 
@@ -41,6 +42,12 @@ public:
     }
     // Commands beyond the interface's own (the site plan's): true when it took the command.
     std::function<bool(const std::string& word, const std::string& rest)> commands;
+    // What `help` lists: the interpreter's own commands until the application sets the whole table
+    // (amfieldCliCommands()).
+    std::vector<CommandHelp> helpRows = [] {
+        const auto own = commandHelp();
+        return std::vector<CommandHelp>(own.begin(), own.end());
+    }();
 
     bool isFinished() const { return finished_; }
     // Some wait ran out of time.
@@ -48,7 +55,8 @@ public:
     // 0, or 1 when a wait timed out.
     int exitStatus() const { return timedOut_ ? 1 : 0; }
 
-    static std::string helpText();
+    // The interpreter's own commands.
+    static std::span<const CommandHelp> commandHelp();
 
 private:
     struct Wait {

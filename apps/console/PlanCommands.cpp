@@ -78,6 +78,17 @@ std::string PlanCommands::stateWord(const SiteSession::RowStatus& status) {
     return {};
 }
 
+std::span<const CommandHelp> PlanCommands::commandHelp() {
+    static constexpr CommandHelp rows[] = {
+        {"plan",
+         "the site plan's rows (--plan FILE), each with its state, then how many are verified"},
+        {"plan burn",
+         "burn every online AM whose row is not verified yet, one after another; the next lines "
+         "wait until it is over"},
+    };
+    return rows;
+}
+
 bool PlanCommands::run(const std::string& word, const std::string& rest) {
     if (word != "plan")
         return false;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/console/CommandHelp.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "screens/AppEnvironment.h"
@@ -25,6 +26,8 @@ public:
     PlanCommands(AppEnvironment& env, ConsoleUserInterface& ui,
                  ConsoleCommandInterpreter& interpreter);
 
+    // The plan's commands, for `help` and `--help`.
+    static std::span<const CommandHelp> commandHelp();
     // Runs `plan ...`; false for any other command.
     bool run(const std::string& word, const std::string& rest);
     // The rows the plan refused, one line each ("plan: line N, COLUMN: MESSAGE (ESN)").

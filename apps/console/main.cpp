@@ -10,6 +10,7 @@
 #include "apps/common/HandsetApplication.h"
 #include "apps/common/HandsetOptions.h"
 #include "apps/common/LanguageCatalogues.h"
+#include "apps/console/CommandHelp.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "apps/console/PlanCommands.h"
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     // --fullscreen is taken and ignored: a terminal has no screen to fill.
     const HandsetOptions& options = *parsed.options;
     if (options.help || options.helpAll) {
-        std::cout << handsetUsage(HandsetProgram::AmfieldCli);
+        std::cout << handsetUsage(HandsetProgram::AmfieldCli) << "\n"
+                  << "Commands (one a line on standard input; `help` lists them too):\n"
+                  << formatCommandHelp(amfieldCliCommands());
         return 0;
     }
     if (options.version) {
@@ -81,6 +84,7 @@ int main(int argc, char** argv) {
         interpreter.commands = [&planCommands](const std::string& word, const std::string& rest) {
             return planCommands.run(word, rest);
         };
+        interpreter.helpRows = amfieldCliCommands();
         StdinLineReader reader(
             queue, STDIN_FILENO,
             [&interpreter](std::string line) { interpreter.lineReceived(line); },

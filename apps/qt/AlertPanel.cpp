@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "apps/qt/Theme.h"
+#include "apps/qt/WholeWordLabel.h"
 
 namespace amfield {
 
@@ -20,12 +21,11 @@ AlertPanel::AlertPanel(std::shared_ptr<AlertView> alert, QWidget* parent)
     Theme::setFont(title_, 18, QFont::DemiBold);
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    message_ = new QLabel(QString::fromStdString(alert_->message()), body);
+    // A long word (an exported file's path) wraps rather than being cut at the card's edges.
+    message_ = new WholeWordLabel(WholeWordLabel::Look::Alert, body);
+    message_->setText(QString::fromStdString(alert_->message()));
     message_->setObjectName(QStringLiteral("alertMessage"));
-    message_->setTextFormat(Qt::PlainText);
     Theme::setFont(message_, 15);
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
     QPalette p = message_->palette();
     p.setColor(QPalette::WindowText, palette::kText);
     message_->setPalette(p);

@@ -1,8 +1,9 @@
 #include "apps/qt/AmfieldApplication.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "apps/qt/AppWindow.h"
+#include "apps/qt/PlanFileChooser.h"
+#include "apps/qt/RecentPlans.h"
 
 namespace amfield {
 
@@ -69,17 +72,23 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
                      "texts\n",
                      started->languageProblem->c_str());
     recordsProblem_ = started->recordsProblem;
+    if (options_.plan)
+        RecentPlans(options_.settingsFile).add(QString::fromStdString(*options_.plan));
     environment().choosePlanFile = [this] { return choosePlanFile(); };
     return true;
 }
 
 std::optional<std::string> AmfieldApplication::choosePlanFile() {
-    const QString path = QFileDialog::getOpenFileName(
-        &window(), QString::fromStdString(window().translator().tr("Open Site Plan")), QString(),
-        QString::fromStdString(window().translator().tr("Site plans (*.csv);;All files (*)")));
-    if (path.isEmpty())
+    const RecentPlans recent(options_.settingsFile);
+    const QStringList plans = recent.load();
+    // The folder of the plan opened last, else the one amfield was started in.
+    const QString folder =
+        plans.isEmpty() ? QDir::currentPath() : QFileInfo(plans.front()).absolutePath();
+    const auto path = PlanFileChooser::choose(&window(), window().translator(), plans, folder);
+    if (!path)
         return std::nullopt;
-    return path.toStdString();
+    recent.add(*path);
+    return path->toStdString();
 }
 
 void AmfieldApplication::launch() {

@@ -28,21 +28,33 @@ struct DisclosureRow::Layout {
 
 DisclosureRow::Layout DisclosureRow::layoutFor(int width) const {
     Layout l;
-    const int textWidth = std::max(1, width - kLeft - kRight);
+    const int wrapWidth = std::max(1, width - kLeft - kRight);
     const QString all = text();
     const auto firstBreak = all.indexOf(QLatin1Char('\n'));
-    l.title = fitWholeWords(firstBreak < 0 ? all : all.left(firstBreak), font(), textWidth);
-    l.titleHeight = l.title.height(textWidth);
+    l.title = fitWholeWords(firstBreak < 0 ? all : all.left(firstBreak), font(), wrapWidth);
+    l.titleHeight = l.title.height(wrapWidth);
     if (firstBreak >= 0) {
         QFont small = font();
         if (font().pixelSize() > 0)
             small.setPixelSize(std::max(1, font().pixelSize() * 4 / 5));
         else
             small.setPointSizeF(font().pointSizeF() * 0.8);
-        l.detail = fitWholeWords(all.mid(firstBreak + 1), small, textWidth);
-        l.detailHeight = l.detail.height(textWidth);
+        l.detail = fitWholeWords(all.mid(firstBreak + 1), small, wrapWidth);
+        l.detailHeight = l.detail.height(wrapWidth);
     }
     return l;
+}
+
+WholeWordText DisclosureRow::shownTitle() const {
+    return layoutFor(width()).title;
+}
+
+WholeWordText DisclosureRow::shownDetail() const {
+    return layoutFor(width()).detail;
+}
+
+int DisclosureRow::textWidth() const {
+    return std::max(1, width() - kLeft - kRight);
 }
 
 int DisclosureRow::heightForWidth(int width) const {
@@ -82,13 +94,13 @@ void DisclosureRow::paintEvent(QPaintEvent*) {
     if (isDown())
         p.fillRect(rect(), QColor(0xE4, 0xEE, 0xFA));
     const Layout l = layoutFor(width());
-    const int textWidth = std::max(1, width() - kLeft - kRight);
+    const int wrapWidth = textWidth();
     const double top = (height() - (l.height() - 2 * kVerticalPadding)) / 2.0;
     p.setPen(isEnabled() ? palette::kText : palette::kSecondaryText);
-    l.title.draw(p, QRectF(kLeft, top, textWidth, l.titleHeight), Qt::AlignLeft | Qt::AlignTop);
+    l.title.draw(p, QRectF(kLeft, top, wrapWidth, l.titleHeight), Qt::AlignLeft | Qt::AlignTop);
     if (l.detailHeight) {
         p.setPen(palette::kSecondaryText);
-        l.detail.draw(p, QRectF(kLeft, top + l.titleHeight + kLineGap, textWidth, l.detailHeight),
+        l.detail.draw(p, QRectF(kLeft, top + l.titleHeight + kLineGap, wrapWidth, l.detailHeight),
                       Qt::AlignLeft | Qt::AlignTop);
     }
 

@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 
+#include "apps/qt/WholeWords.h"
+
 namespace amfield {
 
 class DisclosureRow : public QAbstractButton {
@@ -18,6 +20,11 @@ public:
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    // What is drawn at the row's present width: the title (its first line) and the lines below,
+    // and the width they wrap at.
+    WholeWordText shownTitle() const;
+    WholeWordText shownDetail() const;
+    int textWidth() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -28,12 +28,15 @@ QMargins WholeWordLabel::padding() const {
         case Look::Note:
             return {0, 2, 0, 2};
         case Look::Message:
+        case Look::Alert:
             break;
     }
     return {};
 }
 
 WholeWordText WholeWordLabel::fitted(int width) const {
+    if (look_ == Look::Alert)
+        return wrapWholeWords(text(), font());
     return fitWholeWords(text(), font(), width - padding().left() - padding().right(),
                          look_ == Look::Banner ? kBannerSmallest : kLabelSmallest);
 }
@@ -81,6 +84,10 @@ void WholeWordLabel::paintEvent(QPaintEvent*) {
         case Look::Message:
             p.setPen(palette().color(QPalette::WindowText));
             align = Qt::AlignLeft | Qt::AlignTop;
+            break;
+        case Look::Alert:
+            p.setPen(palette().color(QPalette::WindowText));
+            align = Qt::AlignHCenter | Qt::AlignTop;
             break;
     }
     t.draw(p, inner, align);

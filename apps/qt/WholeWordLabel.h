@@ -1,7 +1,9 @@
-// A label whose text is plain (markup that comes from the box shows literally) and wraps only at
-// spaces (WholeWords.h): an ESN or a MAC is shrunk to fit, never broken. Looks: the screen's
-// banner (a dark rounded card with white text), a note (secondary colour, centred), or a dialog's
-// message (black, left-aligned from the top, every line break kept).
+// A label whose text is plain (markup that comes from the box shows literally) and wraps only where
+// a word ends (WholeWords.h): an ESN or a MAC is shrunk to fit, never broken. Looks: the screen's
+// banner (a dark rounded card with white text), a note (secondary colour, centred), a dialog's
+// message (black, left-aligned from the top, every line break kept), or an alert's message
+// (centred from the top; a word wider than the line, such as a file's path, is broken across
+// lines and shown whole instead).
 #pragma once
 
 #include <QLabel>
@@ -13,7 +15,7 @@ namespace amfield {
 class WholeWordLabel : public QLabel {
     Q_OBJECT
 public:
-    enum class Look { Banner, Note, Message };
+    enum class Look { Banner, Note, Message, Alert };
 
     explicit WholeWordLabel(Look look, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 #include "commissioning/Csv.h"
 #include "commissioning/RecordsExport.h"
 #include "commissioning/UtcTime.h"
+#include "tests/common/ScopedTimeZone.h"
 
 namespace amfield {
 namespace {
@@ -258,6 +259,34 @@ TEST(UtcTime, FormatsAndReadsBack) {
         EXPECT_EQ(parseUtcTime(bad), std::nullopt) << bad;
     }
 }
+
+struct LocalTimeCase {
+    const char* name;
+    const char* zone;
+    std::int64_t micros;
+    const char* shown;
+};
+
+class LocalTime : public ::testing::TestWithParam<LocalTimeCase> {};
+
+TEST_P(LocalTime, ShowsTheInstantInTheZoneToTheSecond) {
+    const testing::ScopedTimeZone zone(GetParam().zone);
+    EXPECT_EQ(formatLocalSeconds(GetParam().micros), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, LocalTime,
+    ::testing::Values(
+        LocalTimeCase{"Utc", "UTC0", kDecember13 * 1000 + 999'999, "2026-12-13 08:00:00"},
+        LocalTimeCase{"Beijing", "CST-8", kDecember13 * 1000 + 123'456, "2026-12-13 16:00:00"},
+        LocalTimeCase{"BeijingAcrossMidnight", "CST-8", (kDecember13 + 8 * 3'600'000) * 1000,
+                      "2026-12-14 00:00:00"},
+        LocalTimeCase{"NewYork", "EST5EDT,M3.2.0,M11.1.0", kDecember13 * 1000,
+                      "2026-12-13 03:00:00"},
+        LocalTimeCase{"NewYorkSummer", "EST5EDT,M3.2.0,M11.1.0", (kDecember13 - 180 * kDay) * 1000,
+                      "2026-06-16 04:00:00"},
+        LocalTimeCase{"BeforeTheEpoch", "UTC0", -1, "1969-12-31 23:59:59"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace amfield

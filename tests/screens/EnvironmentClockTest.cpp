@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "commissioning/RecordStore.h"
+#include "commissioning/UtcTime.h"
 #include "link/Clock.h"
 #include "screens/RecordsViewController.h"
 #include "commissioning/BurnRecord.h"
@@ -35,11 +36,12 @@ TEST(EnvironmentClock, StampsTheRowsThisRunVerifiedAndTheExportsFileName) {
     verified.details = burnDetailsJson({row.values, {}, row.values, ""});
     site.record(verified);
     EXPECT_EQ(SiteSession::describe(site.status(row, link, ams), original),
-              "verified 2026-12-13T08:00:00.123Z");
+              "verified " + formatLocalSeconds(static_cast<std::int64_t>(kDecember13At8) * 1000000));
     clock.set(kDecember13At8 + 3600);
     site.record(verified);
     EXPECT_EQ(SiteSession::describe(site.status(row, link, ams), original),
-              "verified 2026-12-13T09:00:00.000Z");
+              "verified " +
+                  formatLocalSeconds(static_cast<std::int64_t>(kDecember13At8 + 3600) * 1000000));
 
     const auto dir =
         std::filesystem::temp_directory_path() / ("amfield-clock-" + std::to_string(::getpid()));

@@ -4,6 +4,15 @@
 // the operator sees an outcome (or the operator told that they could not be).
 #include "tests/screens/SiteCommissioningFixture.h"
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "commissioning/Csv.h"
+#include "commissioning/UtcTime.h"
+#include "screens/RecordsViewController.h"
+#include "tests/common/ScopedTimeZone.h"
+
 namespace amfield::testing {
 namespace {
 
@@ -110,6 +119,67 @@ TEST_F(SiteCommissioning, BurnPlanVerifiesEachOnlineRowAndContinuesFromTheRecord
     ASSERT_TRUE(changed);
     later.setPlan(std::move(changed.value()));
     EXPECT_EQ(later.verifiedRows(), 1u);
+}
+
+// The plan and records screens show when in the operator's time zone, to the second; the export
+// keeps the UTC time that the records hold.
+TEST_F(SiteCommissioning, TimesAreShownInTheLocalZoneAndExportsKeepUtc) {
+    const ScopedTimeZone beijing("CST-8");
+    ASSERT_TRUE(startWithPlan());
+    auto plan = openPlanScreen();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(ui.press("burnPlanButton"));
+    ASSERT_TRUE(waitForPlanSummary("2 of 4 verified, 1 rejected"));
+    ASSERT_TRUE(ui.answerAlert(0));
+    const std::regex verifiedLocally(
+        "^ESN-AM1-0001 — verified [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\n");
+    EXPECT_TRUE(std::regex_search(rowText(*plan, 2), verifiedLocally)) << rowText(*plan, 2);
+    const std::vector<Record> stored = storedRecords();
+    ASSERT_FALSE(stored.empty());
+    const Record newest = stored.back();
+    const auto am2Verified = std::find_if(stored.rbegin(), stored.rend(), [](const Record& r) {
+        return r.esn == "ESN-AM2-0001" && r.outcome == outcome::kVerified;
+    });
+    ASSERT_NE(am2Verified, stored.rend());
+
+    // A later run reads the time from the records.
+    SiteSession later;
+    auto store = RecordStore::openForReading(recordsPath_);
+    ASSERT_TRUE(store);
+    later.setRecords(std::move(store.value()));
+    auto again = readPlanText(kPlan, "plan.csv");
+    ASSERT_TRUE(again);
+    later.setPlan(std::move(again.value()));
+    const auto status = later.status(later.plan()->rows[1], env.singleton, env.globalVariable);
+    ASSERT_EQ(status.state, SiteSession::RowState::Verified);
+    EXPECT_EQ(status.time, formatLocalSeconds(am2Verified->timeMs * 1000));
+    EXPECT_EQ(SiteSession::describe(status, env.translator), "verified " + status.time);
+
+    // Newest first, in local time; the record's details give the UTC time beside it.
+    ui.navigation().pushViewController(RecordsViewController::create(env), false);
+    ASSERT_TRUE(waitForTop<RecordsViewController>());
+    auto records = top<RecordsViewController>();
+    const std::string local = formatLocalSeconds(newest.timeMs * 1000);
+    const std::string utc = formatUtcMillis(newest.timeMs * 1000);
+    ASSERT_NE(local.substr(11, 2), utc.substr(11, 2)) << "eight hours apart";
+    EXPECT_TRUE(startsWith(records->view().text("recordRow0"), local + "  "))
+        << records->view().text("recordRow0");
+    records->rowSelected(0);
+    ASSERT_FALSE(ui.dialogs().empty());
+    EXPECT_NE(ui.dialogs().back()->message().find("Time: " + local + " (" + utc + ")"),
+              std::string::npos)
+        << ui.dialogs().back()->message();
+    ASSERT_TRUE(ui.closeDialog());
+
+    ASSERT_TRUE(ui.press(RecordsViewController::kExportButton));
+    ASSERT_FALSE(ui.alerts().empty());
+    const std::string exported = ui.alerts().back()->message();
+    ASSERT_TRUE(startsWith(exported, "Exported to ")) << exported;
+    std::ifstream file(exported.substr(std::string("Exported to ").size()), std::ios::binary);
+    std::stringstream csvText;
+    csvText << file.rdbuf();
+    EXPECT_NE(csvText.str().find("," + utc + ","), std::string::npos) << "the export keeps UTC";
+    EXPECT_EQ(csvText.str().find(local), std::string::npos);
 }
 
 // A row is verified only while its AM's last burn is a verified burn of the row's values: a later

@@ -233,7 +233,9 @@ bool ScreenshotTour::siteCommissioning() {
                  "the plan screen"))
         return false;
     settle(kTransitionSettleMs);
-    if (!shoot("22-plan.png") || !press("burnPlanButton") ||
+    if (!shoot("22-plan.png") || !smallPhone("27-small-plan.png"))
+        return false;
+    if (!press("burnPlanButton") ||
         !waitFor([&] { return alertShown("Site Plan"); }, 60000, "the plan burn's summary"))
         return false;
     settle(kTransitionSettleMs);
@@ -247,13 +249,28 @@ bool ScreenshotTour::siteCommissioning() {
         !waitFor([&] { return topIs("RecordsViewController"); }, kStepTimeoutMs, "the records"))
         return false;
     settle(kTransitionSettleMs);
-    if (!shoot("24-records.png") || !pressRow(0) ||
+    if (!shoot("24-records.png") || !press("exportButton") ||
+        !waitFor([&] { return alertShown("Records"); }, kStepTimeoutMs, "the export") ||
+        !smallPhone("28-small-export.png") || !answerTopModal(0))
+        return false;
+    if (!pressRow(0) ||
         !waitFor(
             [&] { return qobject_cast<ResultDialogPanel*>(app_.window().topModal()) != nullptr; },
             kStepTimeoutMs, "a record's details") ||
         !shoot("25-record-details.png") || !answerTopModal(0))
         return false;
     return backToRoot();
+}
+
+bool ScreenshotTour::smallPhone(const char* name) {
+    AppWindow& w = app_.window();
+    const QSize phone = w.size();
+    w.resize(320, 568);
+    settle(kTransitionSettleMs);
+    const bool shot = shoot(name);
+    w.resize(phone);
+    settle(kTransitionSettleMs);
+    return shot;
 }
 
 bool ScreenshotTour::openPort() {

@@ -4,9 +4,10 @@
 // field, the settings menu, help, about, the language page and the link-failure alert; then a wide
 // window (the AM state screen, the burn form) and the largest text size (the AM state screen, an
 // AM's page, the electronic label, the self-check overlay, the burn form and a rejected field);
-// last, a site plan (the plan screen before and after Burn plan, the records and one record's
-// details). Runs nested event loops on the GUI thread; every wait is bounded. The texts are those
-// of the language the application runs in.
+// last, a site plan (the plan screen before and after Burn plan, also on the smallest phone
+// window, the records, their export's alert on that window, and one record's details). Runs nested
+// event loops on the GUI thread; every wait is bounded. The texts are those of the language the
+// application runs in.
 #pragma once
 
 #include <QDir>
@@ -30,6 +31,9 @@ private:
     bool wideWindow();
     bool largestText();
     bool siteCommissioning();
+    // A shot of what is in front on the smallest phone window (320×568), then back to the size
+    // before.
+    bool smallPhone(const char* name);
     bool openPort();
     bool backToRoot();
     bool waitFor(const std::function<bool()>& ready, int timeoutMs, const char* what);

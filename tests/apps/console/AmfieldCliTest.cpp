@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CliProcess.h"
+#include "apps/console/CommandHelp.h"
 #include "emulator/BurnerBoxEmulator.h"
 
 namespace amfield {
@@ -430,6 +431,65 @@ TEST(AmfieldCliDemo, ScriptRunsToTheEndOfInput) {
                                        "  | Transmission distance(km): 30.000000",
                                        "  [0] OK",
                                    }));
+}
+
+// The lines of a command list: from the line after `header` up to the first line that is not
+// indented.
+std::vector<std::string> commandList(const std::vector<std::string>& lines,
+                                     const std::string& header) {
+    auto it = std::find(lines.begin(), lines.end(), header);
+    std::vector<std::string> list;
+    if (it == lines.end())
+        return list;
+    for (++it; it != lines.end() && startsWith(*it, "  "); ++it)
+        list.push_back(*it);
+    return list;
+}
+
+// `help` in a run and --help (and so the man page, which help2man makes from it) list the same
+// commands, the site plan's among them, from the one table.
+TEST_F(AmfieldCliSession, HelpAndTheHelpOptionListTheSameCommands) {
+    CliProcess options(AMFIELD_CLI_PATH, {"--help"});
+    ASSERT_TRUE(options.started());
+    options.closeInput();
+    ASSERT_EQ(options.waitForExit(5.0), 0) << options.transcript();
+    const auto listed = commandList(
+        options.lines(), "Commands (one a line on standard input; `help` lists them too):");
+
+    CliProcess cli(AMFIELD_CLI_PATH, {"--box", "127.0.0.1:" + std::to_string(port_)});
+    ASSERT_TRUE(cli.started());
+    cli.send("help\nquit");
+    cli.closeInput();
+    ASSERT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+    EXPECT_EQ(commandList(cli.lines(), "commands:"), listed);
+    for (const char* command : {"  show ", "  wait text ID TEXT [S] ", "  plan ", "  plan burn "})
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), prefix(command)))
+            << command << " is not listed:\n"
+            << options.transcript();
+}
+
+// Each command of the table is one that the program takes: none of them is refused as unknown.
+TEST_F(AmfieldCliSession, EveryCommandListedIsKnown) {
+    CliProcess cli(AMFIELD_CLI_PATH, {"--box", "127.0.0.1:" + std::to_string(port_)});
+    ASSERT_TRUE(cli.started());
+    std::string script;
+    const auto commands = amfieldCliCommands();
+    ASSERT_GT(commands.size(), 15u);
+    for (const CommandHelp& row : commands) {
+        const std::string usage(row.usage);
+        const std::string firstWord = usage.substr(0, usage.find(' '));
+        if (firstWord != "quit")
+            script += firstWord + "\n";
+    }
+    cli.send(script + "quit");
+    cli.closeInput();
+    ASSERT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+    EXPECT_TRUE(
+        std::none_of(cli.lines().begin(), cli.lines().end(), prefix("error: unknown command")))
+        << cli.transcript();
+    EXPECT_TRUE(cli.waitForLine("commands:", 0)) << "help ran";
+    EXPECT_TRUE(cli.waitForLine("plan: no site plan (start with --plan FILE)", 0))
+        << cli.transcript();
 }
 
 }  // namespace

@@ -132,3 +132,17 @@ std::optional<std::int64_t> parseUtcTime(std::string_view text) {
 }
 
 }  // namespace amfield
+
+namespace amfield {
+
+std::string localTimeOfDay(std::int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm local{};
+    if (!localtime_r(&seconds, &local))
+        return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+}  // namespace amfield

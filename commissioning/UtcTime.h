@@ -15,6 +15,8 @@ std::int64_t utcNowMicros();
 
 // "2026-12-13T08:00:00.123Z" (milliseconds; the microseconds below them are dropped).
 std::string formatUtcMillis(std::int64_t micros);
+// "11:23:45": the time of day of `ms` (UTC milliseconds) in the local time zone.
+std::string localTimeOfDay(std::int64_t ms);
 // "2026-12-13T08:00:00.123456Z".
 std::string formatUtcMicros(std::int64_t micros);
 

@@ -24,7 +24,11 @@ public:
     AMServiceScreen(std::string kind, AppEnvironment& env) : DelegateScreen(std::move(kind), env) {}
 
     void setAMTitle(std::string title) { AMTitle = std::move(title); }
-    void setAMNumber(std::uint32_t number) { AMNumber = number; }
+    // The AM is the operator's while its screens are open: auto mode leaves it alone.
+    void setAMNumber(std::uint32_t number) {
+        AMNumber = number;
+        hold_ = env_.autoBurn.holdPort(port());
+    }
 
     std::uint32_t AMNumber = 0;
     std::string AMTitle;
@@ -91,6 +95,7 @@ private:
     void requestTimedOut();
 
     RequestTimeout requestTimeout_;
+    std::unique_ptr<AutoBurn::Hold> hold_;
     std::shared_ptr<AlertView> boxConnectFailureAlert_;
     std::string amEsn_;
     std::string amMac_;

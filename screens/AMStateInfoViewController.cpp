@@ -1,5 +1,8 @@
 #include "screens/AMStateInfoViewController.h"
 
+#include <filesystem>
+
+#include "commissioning/UtcTime.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
@@ -10,6 +13,13 @@ namespace amfield {
 
 std::shared_ptr<AMStateInfoViewController> AMStateInfoViewController::create(AppEnvironment& env) {
     auto screen = std::make_shared<AMStateInfoViewController>(env);
+    std::weak_ptr<AMStateInfoViewController> weak = screen;
+    env.site.onChange(screen, [weak] {
+        if (auto s = weak.lock())
+            s->showPlanStates();
+    });
+    env.autoBurn.addListener(
+        std::shared_ptr<AutoBurn::Listener>(screen, static_cast<AutoBurn::Listener*>(&*screen)));
     screen->startUpConnection();
     return screen;
 }
@@ -66,6 +76,7 @@ void AMStateInfoViewController::viewDidLoad() {
         v.add(button);
     }
     v.add(makeElement(kBurnByFileButton, ElementKind::Button, env_.tr("Burn by File")));
+    showPlanStates();
 }
 
 void AMStateInfoViewController::viewWillAppear(bool) {
@@ -90,6 +101,11 @@ void AMStateInfoViewController::buttonPressed(const std::string& id) {
         burningbyFile();
         return;
     }
+    if (id == kAutoSwitch) {
+        env_.autoBurn.setEnabled(!env_.autoBurn.enabled());
+        showPlanStates();
+        return;
+    }
     for (int port = 1; port <= 3; ++port) {
         if (id == buttonId(port))
             queryAM(port);
@@ -110,17 +126,67 @@ void AMStateInfoViewController::burningbyFile() {
     ui().navigation().pushViewController(SitePlanViewController::create(env_), true);
 }
 
-void AMStateInfoViewController::showPlanMarks() {
-    for (int port = 1; port <= 3; ++port) {
-        std::string mark;
-        if (singleton().isOnline(port) && *singleton().isAMEsn(port)) {
-            if (const PlanRow* row = env_.site.rowFor(text::field(*globalVariable().esn(port)))) {
-                mark = row->texts.deviceName.empty() ? env_.tr("Plan: line %1", row->line)
-                                                     : env_.tr("Plan: %1", row->texts.deviceName);
-            }
-        }
-        view().setDetail(buttonId(port), mark);
+void AMStateInfoViewController::showPlanStates() {
+    if (!isViewLoaded())
+        return;
+    ScreenModel& v = view();
+    const SitePlan* plan = env_.site.plan();
+    if (plan && !v.find(kAutoSwitch)) {
+        v.insertBefore(buttonId(1), makeElement(kPlanSummaryLabel, ElementKind::Label));
+        v.insertBefore(buttonId(1), makeElement(kAutoSwitch, ElementKind::Button)).role =
+            ElementRole::Switch;
     }
+    if (plan) {
+        v.setText(kPlanSummaryLabel, std::filesystem::path(plan->source).filename().string() +
+                                         " — " + env_.site.countText(env_.translator));
+        const bool on = env_.autoBurn.enabled();
+        v.setText(kAutoSwitch, on ? env_.tr("Auto burn: on") : env_.tr("Auto burn: off"));
+        v.setValue(kAutoSwitch, on ? 1 : 0);
+    }
+    for (int port = 1; port <= 3; ++port) {
+        const PortPlanState state = portPlanState(port);
+        v.setDetail(buttonId(port), state.text);
+        v.setTone(buttonId(port), state.tone);
+    }
+}
+
+AMStateInfoViewController::PortPlanState AMStateInfoViewController::portPlanState(int port) {
+    Singleton& s = singleton();
+    if (!env_.site.plan() || !s.isOnline(port) || !*s.isAMEsn(port))
+        return {};
+    const std::string esn = text::field(*globalVariable().esn(port));
+    const PlanRow* row = env_.site.rowFor(esn);
+    if (!row) {
+        if (const PlanRejection* rejected = env_.site.rejectionFor(esn))
+            return {env_.tr("Plan: line %1 rejected: never burned", rejected->line),
+                    ElementTone::Muted};
+        return {env_.tr("Not in plan: never burned"), ElementTone::Muted};
+    }
+    const std::string name = row->texts.deviceName.empty()
+                                 ? env_.tr("Plan: line %1", row->line)
+                                 : env_.tr("Plan: %1", row->texts.deviceName);
+    const auto status = env_.site.status(*row, s, globalVariable());
+    switch (status.state) {
+        case SiteSession::RowState::Burning:
+            return {env_.tr("%1 · burning %2/7", name, status.stored), ElementTone::Working};
+        case SiteSession::RowState::Verified:
+            return {status.alreadySet
+                        ? env_.tr("%1 · already set %2", name, localTimeOfDay(status.timeMs))
+                        : env_.tr("%1 · verified %2", name, localTimeOfDay(status.timeMs)),
+                    ElementTone::Good};
+        case SiteSession::RowState::Online:
+        case SiteSession::RowState::Failed:
+            if (!status.alert.empty()) {
+                return {env_.autoBurn.waitingForRetry(port)
+                            ? env_.tr("%1 · failed: %2 (re-plug or retry)", name, status.alert)
+                            : env_.tr("%1 · failed: %2", name, status.alert),
+                        ElementTone::Bad};
+            }
+            [[fallthrough]];
+        case SiteSession::RowState::Pending:
+            return {env_.tr("%1 · pending", name), ElementTone::Plain};
+    }
+    return {};
 }
 
 std::string* AMStateInfoViewController::title(int port) {
@@ -152,7 +218,7 @@ void AMStateInfoViewController::showCaptions() {
 void AMStateInfoViewController::retrieveAMStateInfo() {
     reported_ = true;
     showCaptions();
-    showPlanMarks();
+    showPlanStates();
     Singleton& s = singleton();
     GlobalVariable& g = globalVariable();
     ScreenModel& v = view();

@@ -12,7 +12,9 @@
 
 namespace amfield {
 
-class AMStateInfoViewController : public DelegateScreen, public AlertViewDelegate {
+class AMStateInfoViewController : public DelegateScreen,
+                                  public AlertViewDelegate,
+                                  public AutoBurn::Listener {
 public:
     static constexpr const char* kKind = "AMStateInfoViewController";
 
@@ -37,6 +39,12 @@ public:
     bool takesDiscoveryReplies() const override { return true; }
     void discoveryReplyFailed(const Failure& failure) override;
 
+    // With a plan: each card shows its AM's plan state; above the cards, the plan and its count
+    // and the auto-mode switch.
+    void autoChanged() override { showPlanStates(); }
+    static constexpr const char* kPlanSummaryLabel = "planSummaryLabel";
+    static constexpr const char* kAutoSwitch = "autoSwitch";
+
     void doSetting();
     void retrieveAMStateInfo() override;
 
@@ -58,8 +66,13 @@ public:
 
 private:
     void showCaptions();
-    // The port cards' mark for an AM whose ESN is in the site plan.
-    void showPlanMarks();
+    // Each port card's plan state, and the plan's line above the cards.
+    void showPlanStates();
+    struct PortPlanState {
+        std::string text;
+        ElementTone tone = ElementTone::Plain;
+    };
+    PortPlanState portPlanState(int port);
     void startUpConnection();
     void queryAM(int port);
     std::string* title(int port);

@@ -17,6 +17,7 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "queue/MainQueue.h"
+#include "site/AutoBurn.h"
 #include "site/BurnService.h"
 #include "site/PlanBurn.h"
 #include "site/SiteSession.h"
@@ -32,9 +33,11 @@ struct AppEnvironment {
         link.clock = &clock;
         link.translator = &translator;
         site.setClock(&clock);
-        boxLink.addObserver(burnService);
+        boxLink.addObserver(burnService);  // first: jobs of AMs that went end before more start
+        boxLink.addObserver(autoBurnOwner);
         burnService->addListener(siteSession);
         burnService->addListener(planBurnOwner);
+        burnService->addListener(autoBurnOwner);
     }
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
@@ -86,6 +89,10 @@ struct AppEnvironment {
     std::shared_ptr<PlanBurn> planBurnOwner = std::make_shared<PlanBurn>(
         PlanBurn::Context{burns, site, singleton, globalVariable, translator});
     PlanBurn& planBurn = *planBurnOwner;
+    // Auto mode: planned AMs burned as they come online.
+    std::shared_ptr<AutoBurn> autoBurnOwner = std::make_shared<AutoBurn>(
+        AutoBurn::Context{boxLink, burns, site, singleton, globalVariable});
+    AutoBurn& autoBurn = *autoBurnOwner;
 };
 
 // The gateway of the Wi-Fi interface of this machine, as the box's address.

@@ -59,10 +59,10 @@ bool loadPlanFile(AppEnvironment& env, const std::string& path) {
 std::shared_ptr<SitePlanViewController> SitePlanViewController::create(AppEnvironment& env) {
     auto screen = std::make_shared<SitePlanViewController>(env);
     std::weak_ptr<SitePlanViewController> weak = screen;
-    env.site.onChange = [weak] {
+    env.site.onChange(screen, [weak] {
         if (auto s = weak.lock())
             s->refresh();
-    };
+    });
     env.planBurn.addListener(
         std::shared_ptr<PlanBurn::Listener>(screen, static_cast<PlanBurn::Listener*>(&*screen)));
     env.boxLink.addObserver(
@@ -72,10 +72,6 @@ std::shared_ptr<SitePlanViewController> SitePlanViewController::create(AppEnviro
 
 SitePlanViewController::SitePlanViewController(AppEnvironment& env)
     : ViewController(kKind), env_(env) {}
-
-SitePlanViewController::~SitePlanViewController() {
-    env_.site.onChange = nullptr;
-}
 
 void SitePlanViewController::viewDidLoad() {
     ScreenModel& v = view();

@@ -34,7 +34,6 @@ public:
 
     static std::shared_ptr<SitePlanViewController> create(AppEnvironment& env);
     explicit SitePlanViewController(AppEnvironment& env);
-    ~SitePlanViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

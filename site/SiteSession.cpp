@@ -5,6 +5,19 @@
 
 namespace amfield {
 
+void SiteSession::onChange(std::weak_ptr<void> owner, std::function<void()> changed) {
+    changeListeners_.emplace_back(std::move(owner), std::move(changed));
+}
+
+void SiteSession::changed() {
+    std::erase_if(changeListeners_, [](const auto& l) { return l.first.expired(); });
+    const auto listeners = changeListeners_;
+    for (const auto& [owner, call] : listeners) {
+        if (auto alive = owner.lock())
+            call();
+    }
+}
+
 void SiteSession::setPlan(SitePlan plan) {
     plan_ = std::move(plan);
     rowIndex_.clear();
@@ -60,6 +73,7 @@ SiteSession::RowStatus SiteSession::status(const PlanRow& row, Singleton& link,
     } else if (evidence && holdsValues(*evidence, row.values)) {
         status.state = RowState::Verified;
         status.time = formatLocalSeconds(evidence->timeMs * 1000);
+        status.timeMs = evidence->timeMs;
         status.alreadySet = evidence->byRead;
     } else if (status.port != 0) {
         // Online again after a failure: it may be burned again; the failure stays in sight.

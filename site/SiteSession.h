@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "commissioning/ConfigEvidence.h"
 #include "commissioning/RecordStore.h"
@@ -32,7 +34,8 @@ public:
         RowState state = RowState::Pending;
         int port = 0;      // Online, Burning (and any state while the AM is online): its port
         int stored = 0;    // Burning: items stored so far (of 7)
-        std::string time;  // Verified: when (UTC)
+        std::string time;  // Verified: when, in the local time zone, to the second
+        std::int64_t timeMs = 0;  // Verified: when, in UTC milliseconds
         bool alreadySet = false;  // Verified by a read of the AM rather than by a burn
         // Failed: the alert the last burn ended with. Online: the last burn's failure, if any.
         std::string alert;
@@ -84,18 +87,16 @@ public:
     void burnStored(BurnJob& job) override;
     void burnEnded(BurnJob& job, const BurnOutcome& outcome) override;
 
-    // Something about the rows changed (a burn began, moved on or ended, a plan was loaded).
-    std::function<void()> onChange;
+    // Something about the rows changed (a burn began, moved on or ended, a plan was loaded):
+    // `changed` runs while `owner` lives.
+    void onChange(std::weak_ptr<void> owner, std::function<void()> changed);
 
 private:
     void refreshEvidence();
     void apply(const Record& record);
     const ConfigEvidence* evidenceFor(std::string_view esn) const;
     bool verified(const PlanRow& row) const;
-    void changed() {
-        if (onChange)
-            onChange();
-    }
+    void changed();
 
     const Clock* clock_ = nullptr;
     std::optional<SitePlan> plan_;
@@ -107,6 +108,7 @@ private:
     std::map<std::string, ConfigEvidence, std::less<>> evidence_;
     // The burns under way, by ESN: items stored so far.
     std::map<std::string, int, std::less<>> burning_;
+    std::vector<std::pair<std::weak_ptr<void>, std::function<void()>>> changeListeners_;
 };
 
 }  // namespace amfield

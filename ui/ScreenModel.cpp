@@ -1,11 +1,21 @@
 #include "ui/ScreenModel.h"
 
+#include <algorithm>
+
 namespace amfield {
 
 Element& ScreenModel::add(Element element) {
     elements_.push_back(std::move(element));
     changed({});
     return elements_.back();
+}
+
+Element& ScreenModel::insertBefore(const std::string& beforeId, Element element) {
+    auto at = std::find_if(elements_.begin(), elements_.end(),
+                           [&](const Element& e) { return e.id == beforeId; });
+    auto& inserted = *elements_.insert(at, std::move(element));
+    changed({});
+    return inserted;
 }
 
 void ScreenModel::removeElements(const std::string& prefix) {
@@ -58,6 +68,13 @@ void ScreenModel::setCaption(const std::string& id, const std::string& caption) 
 void ScreenModel::setDetail(const std::string& id, const std::string& detail) {
     if (Element* e = find(id); e && e->detail != detail) {
         e->detail = detail;
+        changed(id);
+    }
+}
+
+void ScreenModel::setTone(const std::string& id, ElementTone tone) {
+    if (Element* e = find(id); e && e->tone != tone) {
+        e->tone = tone;
         changed(id);
     }
 }

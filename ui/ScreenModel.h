@@ -26,8 +26,13 @@ enum class InputHint { Default, NumbersAndPunctuation };
 // What an element is for, so that every front end can draw it fittingly without knowing the
 // screen: the screen's main action, an action that cannot be undone, or a port of the box.
 // BesideMain: a button that belongs next to the screen's main (Primary) action and is shown with
-// it wherever the front end keeps that action in sight.
-enum class ElementRole { Default, Primary, Destructive, PortCard, BesideMain };
+// it wherever the front end keeps that action in sight. Switch: a button that turns something on
+// or off; its `value` is 1 while on, and a press asks the screen to turn it over.
+enum class ElementRole { Default, Primary, Destructive, PortCard, BesideMain, Switch };
+
+// How a port card's state reads at arm's length: nothing to tell, work under way, done and good,
+// failed (the operator is wanted), or left alone.
+enum class ElementTone { Plain, Working, Good, Bad, Muted };
 
 struct Rgb {
     int red = 0, green = 0, blue = 0;  // 0..255
@@ -51,7 +56,8 @@ struct Element {
     std::string badge;    // a port card's port number
     std::string caption;  // a port card's state line ("AM ONLINE", "searching…")
     std::string detail;   // a port card's further line (the site plan's entry for the AM)
-    double value = 0;     // a progress bar's fill, 0..1
+    double value = 0;     // a progress bar's fill, 0..1; a switch: 1 while on
+    ElementTone tone = ElementTone::Plain;  // a port card's
 };
 
 class ScreenModel {
@@ -64,6 +70,8 @@ public:
     std::string hint;
 
     Element& add(Element element);
+    // Puts `element` before the element `beforeId` (at the end when there is none).
+    Element& insertBefore(const std::string& beforeId, Element element);
     // Takes out every element whose id starts with `prefix` (rows that are listed afresh).
     void removeElements(const std::string& prefix);
     Element* find(const std::string& id);
@@ -77,6 +85,7 @@ public:
     void setCaption(const std::string& id, const std::string& caption);
     void setDetail(const std::string& id, const std::string& detail);
     void setValue(const std::string& id, double value);
+    void setTone(const std::string& id, ElementTone tone);
     bool isEnabled(const std::string& id) const;
     void setBodyFont(const std::vector<std::string>& ids);
     // becomeFirstResponder: moves the keyboard focus to the element.

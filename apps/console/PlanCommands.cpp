@@ -1,5 +1,9 @@
 #include "apps/console/PlanCommands.h"
 
+#include <set>
+
+#include "site/BurnOutcomeText.h"
+
 namespace amfield {
 namespace {
 
@@ -9,10 +13,31 @@ constexpr double kPlanBurnSeconds = 300;
 }  // namespace
 
 // Prints what the burns of planned AMs do, in the lines scripts wait for.
-class PlanCommands::Printer : public PlanBurn::Listener, public BurnServiceListener {
+class PlanCommands::Printer : public PlanBurn::Listener,
+                              public BurnServiceListener,
+                              public AutoBurn::Listener {
 public:
+    void autoNotInPlan(int port, const std::string& esn) override {
+        commands_.ui_.print("port " + std::to_string(port) + ": " + esn + " not in plan");
+    }
+    void burnEnded(BurnJob& job, const BurnOutcome& outcome) override {
+        // The plan burn tells of its own burns; the others of planned AMs (auto mode, by hand)
+        // are told here.
+        if (planJobs_.erase(&job) > 0 || !commands_.env_.site.rowFor(job.esn()))
+            return;
+        commands_.ui_.print(
+            "plan: " + job.esn() +
+            (outcome.reason == BurnReason::AlreadySet ? std::string(" already set")
+             : outcome.verified()
+                 ? std::string(" verified")
+                 : " failed: " + burnOutcomeText(outcome, job.port(), commands_.env_.translator)));
+    }
     explicit Printer(PlanCommands& commands) : commands_(commands) {}
-    void burnStarted(BurnJob& job) override { step(job, ""); }
+    void burnStarted(BurnJob& job) override {
+        if (commands_.env_.planBurn.running())
+            planJobs_.insert(&job);
+        step(job, "");
+    }
     void burnProgress(BurnJob& job) override {
         if (job.stored() > 0 && job.stage() == BurnStage::Burning)
             step(job, " " + std::to_string(job.stored()) + "/7");
@@ -52,6 +77,7 @@ public:
 
 private:
     PlanCommands& commands_;
+    std::set<const BurnJob*> planJobs_;  // started by a plan burn, which tells of them
 };
 
 PlanCommands::PlanCommands(AppEnvironment& env, ConsoleUserInterface& ui,
@@ -59,6 +85,7 @@ PlanCommands::PlanCommands(AppEnvironment& env, ConsoleUserInterface& ui,
     : env_(env), ui_(ui), interpreter_(interpreter), printer_(std::make_shared<Printer>(*this)) {
     env_.planBurn.addListener(printer_);
     env_.burns.addListener(printer_);
+    env_.autoBurn.addListener(printer_);
 }
 
 std::string PlanCommands::stateWord(const SiteSession::RowStatus& status) {
@@ -100,8 +127,14 @@ bool PlanCommands::run(const std::string& word, const std::string& rest) {
         burn();
     } else if (rest == "stop") {
         env_.planBurn.stop();
+    } else if (rest == "auto on" || rest == "auto off") {
+        autoMode(rest == "auto on");
+    } else if (rest.rfind("retry ", 0) == 0) {
+        const std::string esn = rest.substr(6);
+        if (!env_.autoBurn.retry(esn))
+            ui_.print("plan: " + esn + " does not wait for a retry");
     } else {
-        ui_.print("error: plan takes nothing, burn or stop");
+        ui_.print("error: plan takes nothing, burn, stop, auto on, auto off or retry ESN");
     }
     return true;
 }
@@ -132,6 +165,16 @@ void PlanCommands::count() {
     ui_.print("plan: " + std::to_string(env_.site.verifiedRows()) + " of " +
               std::to_string(env_.site.rowCount()) + " verified, " +
               std::to_string(env_.site.rejectedRows()) + " rejected");
+}
+
+void PlanCommands::autoMode(bool on) {
+    if (on && !env_.site.records() && !env_.site.burnWithoutRecords) {
+        ui_.print("plan: refused: the records are off (" + env_.site.recordsProblem() +
+                  "); start amfield-cli with --no-records to burn without keeping a record");
+        return;
+    }
+    env_.autoBurn.setEnabled(on);
+    ui_.print(std::string("plan: auto ") + (env_.autoBurn.enabled() ? "on" : "off"));
 }
 
 void PlanCommands::burn() {

@@ -7,6 +7,10 @@
 //               then the summary; the lines after it wait until it is over. Refused while the
 //               records are off, unless the program was started with --no-records.
 //   plan stop   starts no further burn; the plan burn ends once its burns under way have ended
+//   plan auto on|off   auto mode: planned AMs are burned as they come online ("plan: ESN
+//               verified", "plan: ESN already set", "plan: ESN failed: TEXT", and
+//               "port N: ESN not in plan" for an AM it leaves alone)
+//   plan retry ESN     burns again an AM whose burn failed, without a re-plug
 // Main queue only.
 #pragma once
 
@@ -41,6 +45,7 @@ private:
     class Printer;
     void list();
     void burn();
+    void autoMode(bool on);
     void count();
 
     AppEnvironment& env_;

@@ -20,10 +20,15 @@ using emulator::FrameKind;
 
 TEST_F(SiteCommissioning, PlanScreenShowsEveryRowsStateAndTheAMsAreMarked) {
     ASSERT_TRUE(startWithPlan());
-    // The port buttons of planned AMs name the plan's device; AM 3 is not in the plan.
-    EXPECT_EQ(root()->view().find("am1Button")->detail, "Plan: SITE-A1");
-    EXPECT_EQ(root()->view().find("am2Button")->detail, "Plan: SITE-A2");
-    EXPECT_EQ(root()->view().find("am3Button")->detail, "");
+    // The port cards of planned AMs name the plan's device and the row's state; AM 3 is not in
+    // the plan, and says it will never be burned.
+    EXPECT_EQ(root()->view().find("am1Button")->detail, "Plan: SITE-A1 · pending");
+    EXPECT_EQ(root()->view().find("am2Button")->detail, "Plan: SITE-A2 · pending");
+    EXPECT_EQ(root()->view().find("am3Button")->detail, "Not in plan: never burned");
+    EXPECT_EQ(root()->view().find("am3Button")->tone, ElementTone::Muted);
+    // Above the cards: the plan, its count, and auto mode (off at every start).
+    EXPECT_EQ(root()->view().text("planSummaryLabel"), "plan.csv — 0 of 4 verified, 1 rejected");
+    EXPECT_EQ(root()->view().text("autoSwitch"), "Auto burn: off");
 
     auto plan = openPlanScreen();
     ASSERT_NE(plan, nullptr);

@@ -39,8 +39,8 @@ TEST_F(SiteCommissioningWindow, BurnPlanVerifiesEveryAMAndTheScreenFollows) {
     ASSERT_TRUE(waitFor([&] { return portsOnline(); }));
     auto* port2 = element<PortButton>("am2Button");
     ASSERT_NE(port2, nullptr);
-    EXPECT_EQ(port2->detail(), QStringLiteral("Plan: North-AM2"));
-    EXPECT_EQ(port2->shownDetail().text, QStringLiteral("Plan: North-AM2"));
+    EXPECT_EQ(port2->detail(), QStringLiteral("Plan: North-AM2 · pending"));
+    EXPECT_EQ(port2->shownDetail().text, QStringLiteral("Plan: North-AM2 · pending"));
 
     click(element<QPushButton>("burningbyFileUIButton"));
     ASSERT_TRUE(waitForTop("SitePlanViewController"));

@@ -59,7 +59,7 @@ protected:
     void adjustOptions(LaunchOptions& options) override {
         options.language = Language::Chinese;
         options.keepRecords = true;
-        options.recordsPath = dataDir_.filePath(QStringLiteral("records.sqlite")).toStdString();
+        options.records = dataDir_.filePath(QStringLiteral("records.sqlite")).toStdString();
     }
     void openPlanScreen() {
         click(element<QPushButton>("burningbyFileUIButton"));
@@ -77,7 +77,7 @@ class SmallWindowChineseWithPlan : public SmallWindowChinese {
 protected:
     void adjustOptions(LaunchOptions& options) override {
         SmallWindowChinese::adjustOptions(options);
-        options.planFile = planPath_.toStdString();
+        options.plan = planPath_.toStdString();
     }
 };
 

@@ -48,9 +48,30 @@ void AMStateInfoViewController::handleBoxConnectFailure() {
                                                env_.tr(kReconnectButton)));
 }
 
-void AMStateInfoViewController::alertViewClickedButtonAtIndex(AlertView&, int) {
+void AMStateInfoViewController::alertViewClickedButtonAtIndex(AlertView& alert, int index) {
+    if (&alert == recordsOffQuestion_.get()) {
+        recordsOffQuestion_.reset();
+        if (index == 1) {
+            env_.site.burnWithoutRecords = true;
+            env_.autoBurn.setEnabled(true);
+        }
+        showPlanStates();
+        return;
+    }
     link().cutOffSocket();
     socketConnectHost();
+}
+
+void AMStateInfoViewController::turnAutoOn() {
+    if (env_.site.records() || env_.site.burnWithoutRecords) {
+        env_.autoBurn.setEnabled(true);
+        return;
+    }
+    recordsOffQuestion_ = std::make_shared<AlertView>(
+        env_.tr("Records"), env_.tr("Records are off: burn without keeping a record?"),
+        weakSelf<AMStateInfoViewController>(), env_.tr("Cancel"),
+        std::vector<std::string>{env_.tr("Burn")});
+    ui().showAlert(recordsOffQuestion_);
 }
 
 void AMStateInfoViewController::discoveryReplyFailed(const Failure& failure) {
@@ -102,7 +123,10 @@ void AMStateInfoViewController::buttonPressed(const std::string& id) {
         return;
     }
     if (id == kAutoSwitch) {
-        env_.autoBurn.setEnabled(!env_.autoBurn.enabled());
+        if (env_.autoBurn.enabled())
+            env_.autoBurn.setEnabled(false);
+        else
+            turnAutoOn();
         showPlanStates();
         return;
     }

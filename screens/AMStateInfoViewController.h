@@ -42,6 +42,8 @@ public:
     // With a plan: each card shows its AM's plan state; above the cards, the plan and its count
     // and the auto-mode switch.
     void autoChanged() override { showPlanStates(); }
+    // Turns auto mode on; while the records are off it asks first (once a run).
+    void turnAutoOn();
     static constexpr const char* kPlanSummaryLabel = "planSummaryLabel";
     static constexpr const char* kAutoSwitch = "autoSwitch";
 
@@ -78,6 +80,7 @@ private:
     std::string* title(int port);
 
     bool reported_ = false;  // a report of the current connection has been shown
+    std::shared_ptr<AlertView> recordsOffQuestion_;
 };
 
 }  // namespace amfield

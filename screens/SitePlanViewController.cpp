@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "screens/AMStateInfoViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
 
@@ -10,6 +11,8 @@ namespace amfield {
 namespace {
 
 constexpr const char* kRowPrefix = "planRow";
+constexpr const char* kRetryPrefix = "retryRow";
+constexpr const char* kAutoSwitch = "planAutoSwitch";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
 constexpr const char* kSiteTitle = N_("Site Plan");
 
@@ -67,6 +70,8 @@ std::shared_ptr<SitePlanViewController> SitePlanViewController::create(AppEnviro
         std::shared_ptr<PlanBurn::Listener>(screen, static_cast<PlanBurn::Listener*>(&*screen)));
     env.boxLink.addObserver(
         std::shared_ptr<LinkObserver>(screen, static_cast<LinkObserver*>(&*screen)));
+    env.autoBurn.addListener(
+        std::shared_ptr<AutoBurn::Listener>(screen, static_cast<AutoBurn::Listener*>(&*screen)));
     return screen;
 }
 
@@ -111,6 +116,7 @@ void SitePlanViewController::refresh() {
         int line;
         std::string text;
         bool enabled;
+        bool retry = false;  // its AM waits for a re-plug or the operator's retry
     };
     std::vector<Listed> listed;
     if (plan) {
@@ -127,17 +133,18 @@ void SitePlanViewController::refresh() {
                                "\n" + valuesText(row, env_.translator);
             if (!row.note.empty())
                 text += "\n" + row.note;
-            listed.push_back({attentionRank(status.state), row.line, std::move(text), true});
+            const bool retry = status.port != 0 && env_.autoBurn.waitingForRetry(status.port);
+            listed.push_back({attentionRank(status.state), row.line, std::move(text), true, retry});
         }
         std::stable_sort(listed.begin(), listed.end(),
                          [](const Listed& a, const Listed& b) { return a.rank < b.rank; });
     }
     std::vector<int> lines;
     for (const Listed& l : listed)
-        lines.push_back(l.line);
+        lines.push_back(l.retry ? -l.line : l.line);  // a row with its retry button lists apart
 
     const bool burning = env_.planBurn.running();
-    const bool sameLayout = lines == listedLines_ && v.find(kProgressBar) &&
+    const bool sameLayout = lines == listedKey_ && v.find(kProgressBar) &&
                             (v.find(kStopPlanButton) != nullptr) == burning;
     if (!sameLayout) {
         // Listed afresh: the buttons on top, the count, then the rows.
@@ -153,14 +160,23 @@ void SitePlanViewController::refresh() {
         else
             v.add(makeElement(kBurnPlanButton, ElementKind::Button, env_.tr("Burn plan"))).role =
                 ElementRole::Primary;
+        if (plan)
+            v.add(makeElement(kAutoSwitch, ElementKind::Button)).role = ElementRole::Switch;
         v.add(makeElement(kProgressBar, ElementKind::ProgressBar));
         v.add(makeElement(kRecordsLabel, ElementKind::Label));
         for (const Listed& l : listed) {
             Element e = makeElement(kRowPrefix + std::to_string(l.line), ElementKind::Row, l.text);
             e.enabled = l.enabled;
             v.add(e);
+            if (l.retry) {
+                v.add(makeElement(kRetryPrefix + std::to_string(l.line), ElementKind::Button,
+                                  env_.tr("Retry")));
+            }
         }
-        listedLines_ = lines;
+        listedLines_.clear();
+        for (const Listed& l : listed)
+            listedLines_.push_back(l.line);
+        listedKey_ = lines;
     } else {
         // The same rows in the same order: only their texts change, and a front end keeps its
         // place in the list.
@@ -178,6 +194,11 @@ void SitePlanViewController::refresh() {
                                            env_.site.recordsProblem()));
     if (v.find(kBurnPlanButton))
         v.setEnabled(kBurnPlanButton, plan != nullptr);
+    if (v.find(kAutoSwitch)) {
+        const bool on = env_.autoBurn.enabled();
+        v.setText(kAutoSwitch, on ? env_.tr("Auto burn: on") : env_.tr("Auto burn: off"));
+        v.setValue(kAutoSwitch, on ? 1 : 0);
+    }
     v.setNeedsDisplay();
 }
 
@@ -186,6 +207,23 @@ void SitePlanViewController::buttonPressed(const std::string& id) {
         burnPlan();
     } else if (id == kStopPlanButton) {
         env_.planBurn.stop();
+        refresh();
+    } else if (id == kAutoSwitch) {
+        if (env_.autoBurn.enabled()) {
+            env_.autoBurn.setEnabled(false);
+        } else if (auto root = std::dynamic_pointer_cast<AMStateInfoViewController>(
+                       env_.ui->navigation().rootViewController())) {
+            root->turnAutoOn();  // asks first while the records are off
+        }
+        refresh();
+    } else if (id.rfind(kRetryPrefix, 0) == 0) {
+        const int line = std::atoi(id.c_str() + std::string_view(kRetryPrefix).size());
+        if (const SitePlan* plan = env_.site.plan()) {
+            for (const PlanRow& row : plan->rows) {
+                if (row.line == line)
+                    env_.autoBurn.retry(row.esn);
+            }
+        }
         refresh();
     } else if (id == kOpenPlanButton && env_.choosePlanFile) {
         if (auto path = env_.choosePlanFile())

@@ -24,6 +24,7 @@ bool loadPlanFile(AppEnvironment& env, const std::string& path);
 class SitePlanViewController : public ViewController,
                                public PlanBurn::Listener,
                                public LinkObserver,
+                               public AutoBurn::Listener,
                                public AlertViewDelegate {
 public:
     static constexpr const char* kKind = "SitePlanViewController";
@@ -50,6 +51,7 @@ public:
     // The rows follow their AMs coming and going.
     void linkPortsReported() override { refresh(); }
     void linkAMIdentified(int) override { refresh(); }
+    void autoChanged() override { refresh(); }
     void alertViewClickedButtonAtIndex(AlertView& alert, int index) override;
 
 private:
@@ -58,8 +60,10 @@ private:
     void giveRepliesToTheRoot();
 
     AppEnvironment& env_;
-    // The plan's lines in the order their rows are listed.
+    // The plan's lines in the order their rows are listed, and the same with the lines of rows
+    // that carry a retry button negated (the layout shown).
     std::vector<int> listedLines_;
+    std::vector<int> listedKey_;
     std::shared_ptr<AlertView> recordsOffQuestion_;
     std::shared_ptr<AlertView> leaveQuestion_;
 };

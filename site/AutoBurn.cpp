@@ -91,11 +91,12 @@ void AutoBurn::startWhatMay() {
     if (!enabled_ || halted_ || !context_.site.plan())
         return;
     for (int port = 1; port <= 3; ++port) {
-        if (oneAtATime &&
-            (context_.service.busy(1) || context_.service.busy(2) || context_.service.busy(3)))
+        const BurnService& service = context_.service;
+        if (oneAtATime && (service.activeJob(1) || service.activeJob(2) || service.activeJob(3)))
             return;
         const std::string esn = esnOn(port);
-        if (esn.empty() || context_.service.busy(port) || held(port) || waitingForRetry(port))
+        // A burn still reading back holds its AM too: its outcome decides.
+        if (esn.empty() || service.activeJob(port) || held(port) || waitingForRetry(port))
             continue;
         const PlanRow* row = context_.site.rowFor(esn);
         if (!row) {

@@ -49,7 +49,7 @@ public:
     explicit PlanBurn(Context context) : context_(context) {}
 
     // Burns AMs one after another instead of three at once.
-    bool oneAtATime = true;
+    bool oneAtATime = false;
 
     // Starts a plan burn; false when one is under way or there is no plan.
     bool start();

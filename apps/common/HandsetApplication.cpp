@@ -122,6 +122,8 @@ Result<StartNotes, StartFailure> HandsetApplication::start(const HandsetOptions&
         if (auto problem = startTrace(*options.trace, how.traceStopped))
             return StartFailure{*problem};
     }
+    env_->planBurn.oneAtATime = options.oneAtATime;
+    env_->autoBurn.oneAtATime = options.oneAtATime;
     if (options.noRecords) {
         // Chosen by the operator: burning without records needs no further question.
         notes.recordsProblem = "--no-records";
@@ -129,6 +131,13 @@ Result<StartNotes, StartFailure> HandsetApplication::start(const HandsetOptions&
         env_->site.burnWithoutRecords = true;
     } else if (how.openRecords) {
         notes.recordsProblem = openRecords(options.records);
+    }
+    if (options.autoBurn) {
+        // Burning without asking, and without records only when the operator said so.
+        if (env_->site.records() || env_->site.burnWithoutRecords)
+            env_->autoBurn.setEnabled(true);
+        else
+            notes.autoNeedsConsent = true;
     }
     return notes;
 }

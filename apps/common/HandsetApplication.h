@@ -40,7 +40,9 @@ struct StartFailure {
 
 // What the operator is told of at launch, the run going on regardless.
 struct StartNotes {
-    std::optional<std::string> recordsProblem;   // the records could not be opened
+    std::optional<std::string> recordsProblem;  // the records could not be opened
+    // --auto was given while the records are off: auto mode waits for the operator's consent.
+    bool autoNeedsConsent = false;
     std::optional<std::string> languageProblem;  // StartUp::language's catalogue: original texts
 };
 

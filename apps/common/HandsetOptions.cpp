@@ -42,6 +42,16 @@ const std::array kOptions{
                   "keep no records, and burn a plan all the same (otherwise burning a plan while "
                   "the records are off is refused by amfield-cli and asked about by amfield)",
                   &O::noRecords},
+    HandsetOption{"--auto", "", "", "",
+                  "with --plan: auto mode from the start, every planned AM whose row is not "
+                  "verified is burned and verified as soon as it is identified, with no tap and "
+                  "no key (off unless given; amfield's switch and amfield-cli's `plan auto` turn "
+                  "it on and off)",
+                  &O::autoBurn},
+    HandsetOption{"--one-at-a-time", "", "", "",
+                  "burn one AM after another, for a box that cannot take three burns at once "
+                  "(Burn plan and auto mode burn the three ports at the same time otherwise)",
+                  &O::oneAtATime},
     HandsetOption{"--trace", "", "FILE", "",
                   "write every frame sent and received to FILE (amfield-decode --trace FILE "
                   "explains it)",
@@ -167,6 +177,8 @@ HandsetOptionsParse parseHandsetOptions(const std::vector<std::string>& argument
         return {std::nullopt, "--demo and --box exclude each other"};
     if (options.noRecords && options.records)
         return {std::nullopt, "--records and --no-records exclude each other"};
+    if (options.autoBurn && !options.plan)
+        return {std::nullopt, "--auto needs --plan FILE"};
     return {options, {}};
 }
 

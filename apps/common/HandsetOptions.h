@@ -37,6 +37,10 @@ struct HandsetOptions {
     std::optional<std::string> records;
     // `--no-records`: keep no records, and burn a plan all the same.
     bool noRecords = false;
+    // `--auto`: with --plan, burn planned AMs as they come online (auto mode on from the start).
+    bool autoBurn = false;
+    // `--one-at-a-time`: burn one AM after another rather than the three ports at once.
+    bool oneAtATime = false;
     // `--trace FILE`: every frame sent and received, for amfield-decode --trace.
     std::optional<std::string> trace;
     // `--lang original|en|zh`: the language of this run; without it amfield takes the one chosen

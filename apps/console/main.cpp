@@ -104,6 +104,13 @@ int main(int argc, char** argv) {
                      " rows, " + std::to_string(plan->rejected.size()) + " rejected");
             planCommands.printRejections();
         }
+        if (started->autoNeedsConsent)
+            ui.print(
+                "plan: refused: auto mode with the records off; start amfield-cli with "
+                "--no-records to burn without keeping a record");
+        else if (env.autoBurn.enabled())
+            ui.print(std::string("plan: auto on") +
+                     (options.oneAtATime ? ", one AM at a time" : ", three AMs at a time"));
         if (options.trace)
             ui.print("trace: " + *options.trace);
 

@@ -72,6 +72,7 @@ bool AmfieldApplication::prepare(QString* error, int* exitStatus) {
                      "texts\n",
                      started->languageProblem->c_str());
     recordsProblem_ = started->recordsProblem;
+    autoNeedsConsent_ = started->autoNeedsConsent;
     if (options_.plan)
         RecentPlans(options_.settingsFile).add(QString::fromStdString(*options_.plan));
     environment().choosePlanFile = [this] { return choosePlanFile(); };
@@ -112,6 +113,10 @@ void AmfieldApplication::launch() {
         ui_->showAlertWithTitle(
             window().translator().tr("Records"),
             window().translator().tr("Running without records: %1", *recordsProblem_));
+    if (autoNeedsConsent_) {
+        if (auto root = handset_->root())
+            root->turnAutoOn();
+    }
 }
 
 void AmfieldApplication::blockWithSplash(double seconds) {

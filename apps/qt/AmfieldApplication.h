@@ -62,6 +62,8 @@ private:
     std::unique_ptr<QtUserInterface> ui_;
     std::unique_ptr<HandsetApplication> handset_;
     std::optional<std::string> recordsProblem_;
+    // --auto with the records off: asked once the window is up.
+    bool autoNeedsConsent_ = false;
 };
 
 }  // namespace amfield

@@ -59,7 +59,9 @@ protected:
     }
 
     // The plan above and records in this test's folder; then the handset is started.
+    // The plan burns of these tests go one AM after another, in the plan's order.
     bool startWithPlan() {
+        env.planBurn.oneAtATime = true;
         const std::string planPath = (dir_ / "plan.csv").string();
         std::ofstream(planPath, std::ios::binary) << kPlan;
         if (handset.openRecords(recordsPath_) || handset.loadPlan(planPath))

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
     {
-        CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+        CliProcess cli(AMFIELD_CLI_PATH, handsetArguments({"--one-at-a-time"}));
         ASSERT_TRUE(cli.started());
         // The start names the records and the plan, with each rejected row and its line.
         ASSERT_TRUE(cli.waitForLine("records: " + file("records.sqlite"), kStartUpSeconds))
@@ -161,7 +161,7 @@ TEST_F(PlanCli, AKilledRunLosesNoRecordWhoseOutcomeWasShown) {
     slow.kind = emulator::ReplyFault::Kind::Delay;
     slow.delaySeconds = 0.3;
     box_.setReplyFault(85, slow);  // each burn's last item comes late: time to be killed in a burn
-    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments({"--one-at-a-time"}));
     ASSERT_TRUE(cli.started());
     cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn");
     ASSERT_TRUE(cli.waitForLine("plan: ESN-AM1-0001 verified", kBurnSeconds)) << cli.transcript();

@@ -56,23 +56,40 @@ std::string burnDetailsJson(const BurnRecordDetails& details) {
     return document.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
-    const json document = json::parse(detailsJson, nullptr, /*allow_exceptions=*/false);
+namespace {
+
+// The seven values of a values object, when they are there whole.
+std::optional<BurnValues> valuesOf(const json& document, const char* key) {
     if (!document.is_object())
         return std::nullopt;
-    const auto sent = document.find("sent");
-    if (sent == document.end() || !sent->is_object())
+    const auto values = document.find(key);
+    if (values == document.end() || !values->is_object())
         return std::nullopt;
-    const auto ipAdd = number(*sent, "ip_add");
-    const auto tpid1 = number(*sent, "tpid1");
-    const auto tpid2 = number(*sent, "tpid2");
-    const auto pevlan = number(*sent, "pevlan");
-    const auto cevlan = number(*sent, "cevlan");
-    const auto deviceName = text(*sent, "device_name");
-    const auto portName = text(*sent, "port_name");
+    const auto ipAdd = number(*values, "ip_add");
+    const auto tpid1 = number(*values, "tpid1");
+    const auto tpid2 = number(*values, "tpid2");
+    const auto pevlan = number(*values, "pevlan");
+    const auto cevlan = number(*values, "cevlan");
+    const auto deviceName = text(*values, "device_name");
+    const auto portName = text(*values, "port_name");
     if (!ipAdd || !tpid1 || !tpid2 || !pevlan || !cevlan || !deviceName || !portName)
         return std::nullopt;
     return BurnValues{*ipAdd, *tpid1, *tpid2, *pevlan, *cevlan, *deviceName, *portName};
+}
+
+}  // namespace
+
+std::optional<BurnValues> sentBurnValues(std::string_view detailsJson) {
+    return valuesOf(json::parse(detailsJson, nullptr, /*allow_exceptions=*/false), "sent");
+}
+
+SentAndReadBack burnValuesOf(std::string_view detailsJson) {
+    const json document = json::parse(detailsJson, nullptr, /*allow_exceptions=*/false);
+    return {valuesOf(document, "sent"), valuesOf(document, "read_back")};
+}
+
+std::string dottedIpText(std::uint32_t address) {
+    return dottedIp(address);
 }
 
 std::string shownDetailsJson(std::string_view title, std::string_view text) {

@@ -32,6 +32,16 @@ std::string burnDetailsJson(const BurnRecordDetails& details);
 // The values sent, read from a burn record's details; nothing when they are not there whole.
 std::optional<BurnValues> sentBurnValues(std::string_view detailsJson);
 
+// Both value sets of a burn record's details, each when it is there whole.
+struct SentAndReadBack {
+    std::optional<BurnValues> sent;
+    std::optional<BurnValues> readBack;
+};
+SentAndReadBack burnValuesOf(std::string_view detailsJson);
+
+// "a.b.c.d" of an address as the burn values hold it (the first octet in the high byte).
+std::string dottedIpText(std::uint32_t address);
+
 // The details of an information query or a maintenance action: what the operator was shown,
 // {"title":"..","text":".."}.
 std::string shownDetailsJson(std::string_view title, std::string_view text);

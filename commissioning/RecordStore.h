@@ -69,6 +69,11 @@ public:
     // stored and the error says why.
     Result<Record, RecordsError> append(const RecordEntry& entry);
 
+    // Stores copies of records made elsewhere (another handset's file), keeping their ids and
+    // times; a record whose id is already here is left as it is. All or none, in one transaction.
+    // The number of records that were new here.
+    Result<std::size_t, RecordsError> copyIn(const std::vector<Record>& records);
+
     // Calls `visit` for each record that `query` selects, in its order, one at a time (the
     // records are not all held in memory). The number of records visited.
     Result<std::size_t, RecordsError> forEach(
@@ -84,6 +89,8 @@ public:
 
 private:
     RecordStore(std::string path, sqlite3* db, int lockFd, Clock clock);
+    // True when stored, false when a record with its id is already here.
+    Result<bool, RecordsError> insert(const Record& record);
     RecordsError error(const std::string& what) const;
 
     std::string path_;

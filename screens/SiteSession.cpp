@@ -76,7 +76,9 @@ void SiteSession::setRecordsUnavailable(std::string why) {
 std::optional<std::string> SiteSession::record(const RecordEntry& entry) {
     if (!records_)
         return std::nullopt;  // running without records: said at start
-    auto stored = records_->append(entry);
+    RecordEntry stamped = entry;
+    stampRecord(stamped, origin, plan());
+    auto stored = records_->append(stamped);
     if (!stored)
         return stored.failure().message;
     return std::nullopt;

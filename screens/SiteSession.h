@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "commissioning/RecordOrigin.h"
 #include "commissioning/RecordStore.h"
 #include "commissioning/SitePlan.h"
 #include "i18n/Translator.h"
@@ -50,9 +51,11 @@ public:
     void setRecordsUnavailable(std::string why);
     RecordStore* records() const { return records_.get(); }
     const std::string& recordsProblem() const { return recordsProblem_; }
-    // Appends the record before its outcome is shown. Nothing when it was written; otherwise what
-    // to tell the operator together with the outcome.
+    // Appends the record before its outcome is shown, stamped with `origin` and the plan row.
+    // Nothing when it was written; otherwise what to tell the operator together with the outcome.
     std::optional<std::string> record(const RecordEntry& entry);
+    // Who and what makes this run's records; the application fills it before launch.
+    RecordOrigin origin;
 
     // ---- this run's burns of plan rows ----
     void burnStarted(const std::string& esn);

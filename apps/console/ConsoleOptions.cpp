@@ -37,6 +37,10 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
             if (!language)
                 return {std::nullopt, "--lang: not original, en or zh: " + value};
             options.language = *language;
+        } else if (a == "--operator" || a.rfind("--operator=", 0) == 0) {
+            if (a == "--operator" && i + 1 >= arguments.size())
+                return {std::nullopt, "--operator needs NAME"};
+            options.operatorName = a == "--operator" ? arguments[++i] : a.substr(11);
         } else if (a == "--plan" || a == "--records" || a == "--trace") {
             if (i + 1 >= arguments.size())
                 return {std::nullopt, a + " needs " + (a == "--records" ? "PATH" : "FILE")};
@@ -71,6 +75,8 @@ std::string ConsoleOptions::usage() {
            "  --lang LANGUAGE    the language of the screens, alerts and messages: original\n"
            "                     (the default: as built, English and Chinese), en or zh; the\n"
            "                     commands and the line prefixes stay as they are\n"
+           "  --operator NAME    who works the handset, written into every record and\n"
+           "                     remembered for the next runs\n"
            "  --help             this text\n"
            "  --version          the program's version\n"
            "\n"

@@ -25,6 +25,8 @@ struct ConsoleOptions {
     std::optional<std::string> trace;
     // `--lang original|en|zh`: the language of the screens' texts (the CLI's own words stay).
     Language language = Language::Original;
+    // `--operator NAME`: who works the handset, kept in the settings for the next runs.
+    std::optional<std::string> operatorName;
 
     // The options, or the message that explains what is wrong with them.
     struct Parsed;

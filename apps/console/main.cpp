@@ -9,6 +9,7 @@
 
 #include "apps/common/HandsetApplication.h"
 #include "apps/common/LanguageCatalogues.h"
+#include "apps/console/CliSettings.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleOptions.h"
 #include "apps/console/ConsoleUserInterface.h"
@@ -64,6 +65,14 @@ int main(int argc, char** argv) {
         HandsetApplication handset(queue, ui, clock);
         handset.setLanguage(options.language, std::move(*translator.translator));
         AppEnvironment& env = handset.environment();
+        CliSettings settings(CliSettings::defaultPath());
+        std::string settingsProblem;
+        env.site.origin.handset = settings.handsetId(&settingsProblem);
+        if (options.operatorName) {
+            if (auto problem = settings.set("operator", *options.operatorName))
+                settingsProblem = *problem;
+        }
+        env.site.origin.operatorName = settings.value("operator").value_or("");
         if (options.demo) {
             auto started = handset.startDemoBox();
             if (!started) {
@@ -125,6 +134,8 @@ int main(int argc, char** argv) {
         }
         if (options.trace)
             ui.print("trace: " + *options.trace);
+        if (!settingsProblem.empty())
+            ui.print("settings: " + settingsProblem);
 
         handset.launch();
         queue.run();

@@ -19,6 +19,7 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
       languageSetting_(options_.settingsFile),
       textSize_(options_.settingsFile),
+      recordsSetting_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
     if (options_.box)
@@ -30,6 +31,15 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     QObject::connect(&window(), &AppWindow::textSizeChanged, &window(),
                      [this](int step) { textSize_.save(step); });
     chooseLanguage();
+    stampRecords();
+}
+
+void AmfieldApplication::stampRecords() {
+    if (options_.operatorName)
+        recordsSetting_.saveOperatorName(*options_.operatorName);
+    RecordOrigin& origin = handset_->environment().site.origin;
+    origin.handset = recordsSetting_.handsetId();
+    origin.operatorName = recordsSetting_.operatorName();
 }
 
 void AmfieldApplication::chooseLanguage() {

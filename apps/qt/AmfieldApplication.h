@@ -14,6 +14,7 @@
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
 #include "apps/qt/QtUserInterface.h"
+#include "apps/qt/RecordsSetting.h"
 #include "apps/qt/TextSizeSetting.h"
 #include "link/Clock.h"
 
@@ -55,12 +56,15 @@ public:
 private:
     void blockWithSplash(double seconds);
     void chooseLanguage();
+    // The handset id and the operator, from the settings (and --operator), into the records.
+    void stampRecords();
     std::optional<std::string> choosePlanFile();
 
     LaunchOptions options_;
     LanguageSetting languageSetting_;
     QString languageError_;  // the catalogue --lang names could not be read
     TextSizeSetting textSize_;
+    RecordsSetting recordsSetting_;
     QtMainQueue queue_;
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;

@@ -43,7 +43,12 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
                        "or zh. Without it, the language chosen under Setting > Language "
                        "(original until one is chosen)."),
         QStringLiteral("LANGUAGE"));
-    parser.addOptions({demo, box, fullScreen, plan, records, trace, lang});
+    const QCommandLineOption operatorName(
+        QStringLiteral("operator"),
+        QStringLiteral("Who works the handset: written into every record and remembered for the "
+                       "next runs (Setting > Operator changes it)."),
+        QStringLiteral("NAME"));
+    parser.addOptions({demo, box, fullScreen, plan, records, trace, lang, operatorName});
 
     LaunchOptionsResult result;
     if (!parser.parse(arguments)) {
@@ -75,6 +80,8 @@ LaunchOptionsResult parseLaunchOptions(const QStringList& arguments) {
         options.planFile = parser.value(plan).toStdString();
     if (parser.isSet(trace))
         options.traceFile = parser.value(trace).toStdString();
+    if (parser.isSet(operatorName))
+        options.operatorName = parser.value(operatorName).toStdString();
     if (parser.isSet(lang)) {
         options.language = languageOfCode(parser.value(lang).toStdString());
         if (!options.language) {

@@ -7,6 +7,7 @@
 //   --records PATH         keep the records there instead of the default place
 //   --trace FILE           write every frame sent and received to this trace
 //   --lang original|en|zh  the language of this run (otherwise the one chosen in the settings)
+//   --operator NAME        who works the handset, written into the records and remembered
 #pragma once
 
 #include <QString>
@@ -35,6 +36,8 @@ struct LaunchOptions {
     std::optional<std::string> traceFile;
     // `--lang`: the language of this run, whatever the settings hold.
     std::optional<Language> language;
+    // `--operator`: the operator's name, saved in the settings for the next runs too.
+    std::optional<std::string> operatorName;
 };
 
 struct LaunchOptionsResult {

@@ -439,6 +439,61 @@ Result<std::vector<Record>, RecordsError> RecordStore::query(const RecordQuery& 
     return records;
 }
 
+Result<std::size_t, RecordsError> RecordStore::count() const {
+    std::string failure;
+    const auto rows = pragmaRows(db_, "SELECT count(*) FROM records", failure);
+    if (!rows || rows->size() != 1)
+        return error("cannot be read (" + failure + ")");
+    return static_cast<std::size_t>(std::strtoull(rows->front().c_str(), nullptr, 10));
+}
+
+Result<std::size_t, RecordsError> RecordStore::backupTo(const std::string& destination) const {
+    std::error_code ec;
+    if (fs::exists(destination, ec))
+        return RecordsError{"backup " + destination + ": the file exists already"};
+    // Written beside the destination and renamed at the end, so that a copy cut short is never
+    // taken for a whole one.
+    const std::string partial = destination + ".partial";
+    fs::remove(partial, ec);
+    sqlite3* copy = nullptr;
+    const auto fail = [&](const std::string& why) {
+        sqlite3_close(copy);
+        fs::remove(partial, ec);
+        return RecordsError{"backup " + destination + ": " + why};
+    };
+    if (sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        return fail(std::string("cannot be written (") + sqlite3_errmsg(copy) + ")");
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+    if (!backup)
+        return fail(std::string("cannot be started (") + sqlite3_errmsg(copy) + ")");
+    // All pages in one step: the copy is of one moment, whatever the handset appends meanwhile.
+    int rc;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(20);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return fail(std::string("the copy failed (") + sqlite3_errmsg(copy) + ")");
+    // One file on its own: no write-ahead log beside it.
+    if (auto problem = exec(copy, "PRAGMA journal_mode = DELETE"))
+        return fail("cannot be made self-contained (" + *problem + ")");
+    std::string failure;
+    const auto rows = pragmaRows(copy, "SELECT count(*) FROM records", failure);
+    if (!rows || rows->size() != 1)
+        return fail("holds no records table (" + failure + ")");
+    const auto records =
+        static_cast<std::size_t>(std::strtoull(rows->front().c_str(), nullptr, 10));
+    if (sqlite3_close(copy) != SQLITE_OK) {
+        copy = nullptr;
+        return fail("cannot be closed");
+    }
+    copy = nullptr;
+    fs::rename(partial, destination, ec);
+    if (ec)
+        return fail("cannot be renamed into place (" + ec.message() + ")");
+    return records;
+}
+
 Result<std::optional<Record>, RecordsError> RecordStore::latestVerifiedBurn(
     std::string_view esn, const BurnValues& values) const {
     Statement statement = prepare(db_, std::string(kColumns) +

@@ -79,6 +79,12 @@ public:
     Result<std::size_t, RecordsError> forEach(
         const RecordQuery& query, const std::function<void(const Record&)>& visit) const;
     Result<std::vector<Record>, RecordsError> query(const RecordQuery& query) const;
+    // The number of records held.
+    Result<std::size_t, RecordsError> count() const;
+    // Writes a copy of the whole records, the part still in the write-ahead log included, to a new
+    // self-contained file at `destination` (SQLite's online backup, while a handset may be
+    // appending). The number of records in the copy.
+    Result<std::size_t, RecordsError> backupTo(const std::string& destination) const;
 
     // The latest burn of `esn` that was verified and sent exactly `values`, if there is one.
     Result<std::optional<Record>, RecordsError> latestVerifiedBurn(std::string_view esn,

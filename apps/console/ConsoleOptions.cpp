@@ -59,6 +59,9 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::vector<std::string>& arg
 std::string ConsoleOptions::usage() {
     return "Usage: amfield-cli [OPTION]...\n"
            "  or:  amfield-cli records export [EXPORT OPTION]...\n"
+           "  or:  amfield-cli records push [--records PATH] CONNINFO\n"
+           "  or:  amfield-cli records merge [--records PATH] FILE...\n"
+           "  or:  amfield-cli records backup [--records PATH] FILE\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -88,7 +91,10 @@ std::string ConsoleOptions::usage() {
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
            "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"
-           "`records export` writes the records to standard output as CSV or JSON.\n"
+           "`records export` writes the records to standard output as CSV or JSON; `records\n"
+           "push` sends them to the team's PostgreSQL server, `records merge` copies other\n"
+           "handsets' files into them and `records backup` writes a copy of them to a new file\n"
+           "(`amfield-cli records --help`).\n"
            "Exit status: 0, 1 when a wait command timed out, 2 for bad options or a plan or\n"
            "trace file that cannot be used.\n";
 }

@@ -1,4 +1,5 @@
 // amfield-cli: the operator screens in a terminal, driven line by line from standard input.
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,7 +16,7 @@
 #include "apps/console/ConsoleUserInterface.h"
 #include "apps/console/PlanCommands.h"
 #include "apps/console/StdinLineReader.h"
-#include "commissioning/RecordsExport.h"
+#include "commissioning/RecordsCommands.h"
 #include "link/Clock.h"
 #include "transport/AsioMainQueue.h"
 
@@ -28,12 +29,35 @@ std::string describe(const BoxAddress& box) {
     return (ipv6 ? "[" + box.host + "]" : box.host) + ":" + std::to_string(box.port);
 }
 
+// The server's password read from the terminal without echo, as psql asks for it; nothing when
+// standard input is not a terminal.
+std::optional<std::string> askPassword(const std::string& server) {
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::cerr << server << "\nPassword: " << std::flush;
+    termios saved{};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string password;
+    const bool read = static_cast<bool>(std::getline(std::cin, password));
+    if (quiet)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+    if (!read || password.empty())
+        return std::nullopt;
+    return password;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "records")
-        return runRecordsExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
-                                std::cerr);
+        return runRecordsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                 std::cerr, askPassword);
     const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();

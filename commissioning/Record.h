@@ -32,8 +32,8 @@ struct RecordEntry {
     std::string version;       // the program's version, "1.0.0 build 1"
     std::string boxMac;        // the box's MAC from the kernel's neighbour table; may be empty
     std::string wifiName;      // the Wi-Fi network the machine is on, where the system tells it
-    // For an AM whose ESN is in the loaded site plan: the plan's file name (without folders) and
-    // the line of its row; empty and 0 otherwise.
+    // The site plan loaded when the record was made: its file name (without folders), and the
+    // line of the AM's row when its ESN is in the plan (0 otherwise); empty and 0 without a plan.
     std::string planFile;
     int planLine = 0;
 };

@@ -30,12 +30,13 @@ void stampRecord(RecordEntry& entry, const RecordOrigin& origin, const SitePlan*
         entry.boxMac = origin.boxMacOf(boxHostOf(entry.box));
     if (entry.wifiName.empty() && origin.wifiName)
         entry.wifiName = origin.wifiName();
-    if (!plan || entry.esn.empty() || !entry.planFile.empty())
+    if (!plan || !entry.planFile.empty())
         return;
-    if (const PlanRow* row = plan->find(entry.esn)) {
-        entry.planFile = std::filesystem::path(plan->source).filename().string();
+    // The plan's name on every record made while it is loaded ties the AMs of the site that are
+    // not in the plan to it too; the line only for the plan's own AMs.
+    entry.planFile = std::filesystem::path(plan->source).filename().string();
+    if (const PlanRow* row = entry.esn.empty() ? nullptr : plan->find(entry.esn))
         entry.planLine = row->line;
-    }
 }
 
 }  // namespace amfield

@@ -25,8 +25,8 @@ struct RecordOrigin {
     std::function<std::string()> wifiName;
 };
 
-// Fills the fields of `entry` that its producer left empty from `origin`, and the plan's file
-// name (without folders) and row line when `plan` has a row for the entry's ESN.
+// Fills the fields of `entry` that its producer left empty from `origin`; with a plan loaded, the
+// plan's file name (without folders), and the line of the entry's row when its ESN is in the plan.
 void stampRecord(RecordEntry& entry, const RecordOrigin& origin, const SitePlan* plan);
 
 // The host part of a record's box field: "192.168.1.1" of "192.168.1.1:2222", "fe80::1" of

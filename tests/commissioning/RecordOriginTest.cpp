@@ -62,13 +62,14 @@ TEST(RecordOrigin, NoPlanRowWithoutAPlanOrForAnotherAm) {
         const char* name;
         const char* esn;
         const SitePlan* plan;
-    } cases[] = {{"no plan", "ESN-A", nullptr},
-                 {"not in the plan", "ESN-Z", &plan},
-                 {"no ESN known", "", &plan}};
+        const char* planFile;  // the plan's name ties an AM of the site to the plan
+    } cases[] = {{"no plan", "ESN-A", nullptr, ""},
+                 {"not in the plan", "ESN-Z", &plan, "plan.csv"},
+                 {"no ESN known", "", &plan, "plan.csv"}};
     for (const Case& c : cases) {
         RecordEntry entry{.box = "10.1.1.1:2222", .esn = c.esn};
         stampRecord(entry, origin(), c.plan);
-        EXPECT_EQ(entry.planFile, "") << c.name;
+        EXPECT_EQ(entry.planFile, c.planFile) << c.name;
         EXPECT_EQ(entry.planLine, 0) << c.name;
         EXPECT_EQ(entry.boxMac, "") << c.name;  // the neighbour table does not know this box
     }

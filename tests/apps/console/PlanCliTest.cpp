@@ -181,6 +181,44 @@ TEST_F(PlanCli, RecordsSayWhichHandsetOperatorAndPlanRowMadeThem) {
     EXPECT_NE(kept.str().find("operator=Li Wei"), std::string::npos) << kept.str();
 }
 
+// `records backup` while a plan burns: each copy is one file on its own (no write-ahead log
+// beside it) that passes the integrity check and holds records of the live file only; a copy
+// taken once the burn is over holds every record, those still in the live file's log included.
+TEST_F(PlanCli, ABackupTakenWhileAPlanBurnsIsWholeAndOnItsOwn) {
+    emulator::ReplyFault slow;
+    slow.kind = emulator::ReplyFault::Kind::Delay;
+    slow.delaySeconds = 0.3;
+    box_.setReplyFault(85, slow);
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+    ASSERT_TRUE(cli.started());
+    cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn\necho burned");
+    ASSERT_TRUE(cli.waitForLine([](const std::string& l) { return l.rfind("progress: ", 0) == 0; },
+                                kBurnSeconds))
+        << cli.transcript();
+    const auto backup = [&](const std::string& name) {
+        CliProcess copy(AMFIELD_CLI_PATH,
+                        {"records", "backup", "--records", file("records.sqlite"), file(name)});
+        EXPECT_EQ(copy.waitForExit(kStartUpSeconds), 0) << copy.transcript();
+        EXPECT_FALSE(std::filesystem::exists(file(name) + "-wal"));
+        EXPECT_EQ(rawQuery(file(name), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        return rawQuery(file(name), "SELECT id FROM records ORDER BY id");
+    };
+    const auto during = backup("during.sqlite");
+    ASSERT_TRUE(cli.waitForLine("echo: burned", kBurnSeconds)) << cli.transcript();
+    // The handset still runs: its last records may be in the write-ahead log only.
+    const auto live = rawQuery(file("records.sqlite"), "SELECT id FROM records ORDER BY id");
+    const auto after = backup("after.sqlite");
+    EXPECT_EQ(after, live);
+    EXPECT_FALSE(live.empty());
+    EXPECT_TRUE(std::includes(live.begin(), live.end(), during.begin(), during.end()));
+    // A backup never writes over a file.
+    CliProcess again(AMFIELD_CLI_PATH, {"records", "backup", "--records", file("records.sqlite"),
+                                        file("after.sqlite")});
+    EXPECT_EQ(again.waitForExit(kStartUpSeconds), 2) << again.transcript();
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+}
+
 // Killed in the middle of a plan burn: the records open afterwards, pass the integrity check and
 // hold a verified burn for every AM whose outcome the operator was shown.
 TEST_F(PlanCli, AKilledRunLosesNoRecordWhoseOutcomeWasShown) {

@@ -65,6 +65,8 @@ inline constexpr const char* kVerified = "verified";    // a burn whose read-bac
 inline constexpr const char* kFailed = "failed";        // the operation ended with an error alert
 inline constexpr const char* kSucceeded = "succeeded";  // done, nothing to verify
 inline constexpr const char* kShown = "shown";          // information shown to the operator
+// A burn that found the AM holding the values already; its details have them as read.
+inline constexpr const char* kAlreadySet = "already_set";
 }  // namespace outcome
 
 // Why an operation failed, independent of the language the operator reads.

@@ -62,6 +62,8 @@ std::string ConsoleOptions::usage() {
            "  or:  amfield-cli records push [--records PATH] CONNINFO\n"
            "  or:  amfield-cli records merge [--records PATH] FILE...\n"
            "  or:  amfield-cli records backup [--records PATH] FILE\n"
+           "  or:  amfield-cli report --plan FILE (--records PATH | --server CONNINFO)\n"
+           "                          [--format csv|json|html]\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -94,7 +96,8 @@ std::string ConsoleOptions::usage() {
            "`records export` writes the records to standard output as CSV or JSON; `records\n"
            "push` sends them to the team's PostgreSQL server, `records merge` copies other\n"
            "handsets' files into them and `records backup` writes a copy of them to a new file\n"
-           "(`amfield-cli records --help`).\n"
+           "(`amfield-cli records --help`). `report` matches a site plan against the records\n"
+           "(`amfield-cli report --help`).\n"
            "Exit status: 0, 1 when a wait command timed out, 2 for bad options or a plan or\n"
            "trace file that cannot be used.\n";
 }

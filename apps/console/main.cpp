@@ -17,6 +17,7 @@
 #include "apps/console/PlanCommands.h"
 #include "apps/console/StdinLineReader.h"
 #include "commissioning/RecordsCommands.h"
+#include "commissioning/SiteReport.h"
 #include "link/Clock.h"
 #include "transport/AsioMainQueue.h"
 
@@ -58,6 +59,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "records")
         return runRecordsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                  std::cerr, askPassword);
+    if (argc > 1 && std::string(argv[1]) == "report")
+        return runReportCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                std::cerr);
     const auto parsed = ConsoleOptions::parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::cerr << "amfield-cli: " << parsed.error << "\n\n" << ConsoleOptions::usage();

@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "RecordsTestSupport.h"
+#include "SiteReportSupport.h"
 #include "commissioning/RecordStore.h"
 #include "commissioning/RecordsServer.h"
 #include "commissioning/Uuid.h"
@@ -357,6 +358,25 @@ TEST_F(RecordsServerTest, ARoleThatMayOnlySelectAndInsertCanPush) {
     EXPECT_EQ(countOnServer(), "7|7");
     server("DROP OWNED BY " + role);
     testing::adminQuery(*cluster_, "postgres", "DROP ROLE IF EXISTS " + role);
+}
+
+// The report from the server says what the report from the records file says: the same rows,
+// rejections, AMs not in the plan and summary.
+TEST_F(RecordsServerTest, TheReportFromTheServerMatchesTheOneFromTheRecords) {
+    testing::writeReportSite(dir_.string());
+    ASSERT_EQ(push("records.sqlite", conninfo()).exitStatus, 0);
+    const auto report = [&](const std::string& flag, const std::string& source) {
+        auto ended = runProgram(AMFIELD_CLI_PATH, {"report", "--plan", path("plan.csv"), flag,
+                                                   source, "--format", "csv"});
+        EXPECT_TRUE(ended && ended->exitStatus == 0) << (ended ? ended->err : "");
+        std::string text = ended ? ended->out : "";
+        // The summary's time is when the report was made.
+        const auto summary = text.find("\r\nsummary,");
+        return summary == std::string::npos ? text : text.substr(0, summary);
+    };
+    const std::string local = report("--records", path("records.sqlite"));
+    EXPECT_NE(local.find("not_in_plan,,ESN-Y"), std::string::npos) << local;
+    EXPECT_EQ(report("--server", conninfo()), local);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "screens/AMStateInfoViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
+#include "screens/SiteReportFile.h"
 
 namespace amfield {
 namespace {
@@ -70,6 +71,7 @@ void SitePlanViewController::viewDidLoad() {
         v.add(makeElement(kOpenPlanButton, ElementKind::Button, env_.tr("Open Plan…")));
     v.add(makeElement(kBurnPlanButton, ElementKind::Button, env_.tr("Burn plan"))).role =
         ElementRole::Primary;
+    v.add(makeElement(kReportButton, ElementKind::Button, env_.tr("Site Report")));
     refresh();
 }
 
@@ -106,6 +108,7 @@ void SitePlanViewController::refresh() {
                                            "verifies is not kept.",
                                            env_.site.recordsProblem()));
     v.setEnabled(kBurnPlanButton, plan && !burningPlan_);
+    v.setEnabled(kReportButton, plan && env_.site.records());
 
     // The rows, listed afresh before the buttons.
     std::vector<Element> buttons;
@@ -142,6 +145,14 @@ void SitePlanViewController::refresh() {
 void SitePlanViewController::buttonPressed(const std::string& id) {
     if (id == kBurnPlanButton) {
         burnPlan();
+    } else if (id == kReportButton && env_.site.plan() && env_.site.records()) {
+        // The HTML report of the plan over this handset's records, beside the records' exports.
+        const auto folder = std::filesystem::path(env_.site.records()->path()).parent_path();
+        auto written = writeSiteReportFile(*env_.site.plan(), *env_.site.records(),
+                                           (folder / "exports").string());
+        env_.ui->showAlertWithTitle(
+            env_.tr("Site Report"),
+            written ? env_.tr("Report written to %1", written.value()) : written.failure().message);
     } else if (id == kOpenPlanButton && env_.choosePlanFile) {
         if (auto path = env_.choosePlanFile())
             loadPlanFile(env_, *path);

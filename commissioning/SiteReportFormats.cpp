@@ -270,6 +270,7 @@ table{border-collapse:collapse;width:100%;margin-top:6px}
 th,td{border-bottom:1px solid #e1e5ea;padding:4px 6px;text-align:left;vertical-align:top}
 th{background:#f3f5f7;font-weight:600}
 td.n{text-align:right}
+td.k{white-space:nowrap}
 .s{display:inline-block;padding:0 6px;border-radius:4px;font-weight:600;white-space:nowrap}
 .verified,.already_set{background:#dff3e6;color:#1c6b3c}
 .failed,.unverified{background:#fbe1e1;color:#9b1c1c}
@@ -340,9 +341,9 @@ void writeReportHtml(const SiteReport& report, std::ostream& out) {
         if (r.state == ReportState::NeverBurned || r.state == ReportState::OtherValues)
             detail +=
                 (detail.empty() ? "" : "<br>") + std::string("plan: ") + valuesLine(r.row.values);
-        out << "<tr><td class=\"n\">" << r.row.line << "</td><td>" << escaped(r.row.esn)
+        out << "<tr><td class=\"n\">" << r.row.line << "</td><td class=\"k\">" << escaped(r.row.esn)
             << "</td><td><span class=\"s " << code << "\">" << stateLabel(r.state)
-            << "</span></td><td>" << timeOf(r.latest) << "</td><td>"
+            << "</span></td><td class=\"k\">" << timeOf(r.latest) << "</td><td>"
             << escaped(field(r.latest, &RecordEntry::host)) << "</td><td>"
             << escaped(field(r.latest, &RecordEntry::operatorName)) << "</td><td class=\"values\">"
             << detail << "</td></tr>\n";

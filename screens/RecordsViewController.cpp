@@ -34,6 +34,8 @@ void RecordsViewController::viewDidLoad() {
     v.add(filter);
     v.add(makeElement(kFilterButton, ElementKind::Button, env_.tr("Filter")));
     v.add(makeElement(kExportButton, ElementKind::Button, env_.tr("Export CSV")));
+    if (env_.pushRecords)
+        v.add(makeElement(kPushButton, ElementKind::Button, env_.tr("Push to server…")));
     list();
 }
 
@@ -44,6 +46,8 @@ void RecordsViewController::list() {
     RecordStore* store = env_.site.records();
     v.setEnabled(kExportButton, store != nullptr);
     v.setEnabled(kFilterButton, store != nullptr);
+    if (env_.pushRecords)
+        v.setEnabled(kPushButton, store != nullptr);
     if (!store) {
         v.setText(kStateLabel, env_.tr("Running without records: %1", env_.site.recordsProblem()));
         return;
@@ -76,6 +80,8 @@ void RecordsViewController::list() {
 void RecordsViewController::buttonPressed(const std::string& id) {
     if (id == kFilterButton) {
         list();
+    } else if (id == kPushButton && env_.pushRecords && env_.site.records()) {
+        env_.pushRecords();
     } else if (id == kExportButton) {
         RecordStore* store = env_.site.records();
         if (!store)

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
@@ -12,6 +14,7 @@
 
 #include "apps/common/LanguageCatalogues.h"
 #include "apps/qt/AppWindow.h"
+#include "apps/qt/RecordsPushDialog.h"
 
 namespace amfield {
 
@@ -40,6 +43,32 @@ void AmfieldApplication::stampRecords() {
     RecordOrigin& origin = handset_->environment().site.origin;
     origin.handset = recordsSetting_.handsetId();
     origin.operatorName = recordsSetting_.operatorName();
+    AppEnvironment& env = handset_->environment();
+    env.editOperator = [this] { editOperator(); };
+    env.pushRecords = [this] { showPushDialog(); };
+}
+
+void AmfieldApplication::editOperator() {
+    const Translator& language = window().translator();
+    bool ok = false;
+    const QString name = QInputDialog::getText(
+        &window(), QString::fromStdString(language.tr("Operator")),
+        QString::fromStdString(language.tr("The operator's name, written into every record:")),
+        QLineEdit::Normal, QString::fromStdString(recordsSetting_.operatorName()), &ok);
+    if (!ok)
+        return;
+    const std::string operatorName = name.simplified().toStdString();
+    recordsSetting_.saveOperatorName(operatorName);
+    handset_->environment().site.origin.operatorName = operatorName;
+}
+
+void AmfieldApplication::showPushDialog() {
+    const RecordStore* records = handset_->environment().site.records();
+    if (!records)
+        return;
+    RecordsPushDialog dialog(&window(), window().translator(), pushJob_, recordsSetting_,
+                             records->path());
+    dialog.exec();
 }
 
 void AmfieldApplication::chooseLanguage() {

@@ -17,6 +17,7 @@
 #include "apps/qt/RecordsSetting.h"
 #include "apps/qt/TextSizeSetting.h"
 #include "link/Clock.h"
+#include "screens/RecordsPushJob.h"
 
 namespace amfield {
 
@@ -56,8 +57,11 @@ public:
 private:
     void blockWithSplash(double seconds);
     void chooseLanguage();
-    // The handset id and the operator, from the settings (and --operator), into the records.
+    // The handset id and the operator, from the settings (and --operator), into the records; and
+    // the settings' "Operator" row and the records' "Push to server…".
     void stampRecords();
+    void editOperator();
+    void showPushDialog();
     std::optional<std::string> choosePlanFile();
 
     LaunchOptions options_;
@@ -68,6 +72,8 @@ private:
     QtMainQueue queue_;
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;
+    // Declared after the queue it posts to: it goes (waiting for its worker) before the queue.
+    RecordsPushJob pushJob_{queue_};
     std::unique_ptr<HandsetApplication> handset_;
     std::optional<std::string> recordsProblem_;
 };

@@ -21,7 +21,9 @@
 #include "commissioning/RecordStore.h"
 #include "commissioning/RecordsServer.h"
 #include "commissioning/Uuid.h"
+#include "screens/RecordsPushJob.h"
 #include "tests/support/PostgresCluster.h"
+#include "transport/AsioMainQueue.h"
 
 namespace amfield {
 namespace {
@@ -358,6 +360,55 @@ TEST_F(RecordsServerTest, ARoleThatMayOnlySelectAndInsertCanPush) {
     EXPECT_EQ(countOnServer(), "7|7");
     server("DROP OWNED BY " + role);
     testing::adminQuery(*cluster_, "postgres", "DROP ROLE IF EXISTS " + role);
+}
+
+// The front ends' push runs on a worker thread: the main queue goes on running its timers while
+// the batches go out, and every progress report and the outcome arrive on the main queue.
+TEST_F(RecordsServerTest, APushJobLeavesTheMainQueueFreeAndReportsOnIt) {
+    makeRecords("job.sqlite", 12'000, "handset-j");
+    AsioMainQueue queue;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    int ticks = 0;
+    auto timer = queue.scheduleRepeating(0.005, [&] { ++ticks; });
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    std::optional<Result<PushCounts, ServerError>> outcome;
+    bool offMainThread = false;
+    RecordsPushJob job(queue);
+    RecordsPushJob::Callbacks callbacks;
+    callbacks.progress = [&](std::size_t done, std::size_t total) {
+        offMainThread |= std::this_thread::get_id() != mainThread;
+        progress.emplace_back(done, total);
+    };
+    callbacks.finished = [&](const Result<PushCounts, ServerError>& r) {
+        offMainThread |= std::this_thread::get_id() != mainThread;
+        outcome = r;
+        queue.stop();
+    };
+    ASSERT_TRUE(job.start(path("job.sqlite"), conninfo(), std::nullopt, callbacks));
+    EXPECT_TRUE(job.running());
+    EXPECT_FALSE(job.start(path("job.sqlite"), conninfo(), std::nullopt, callbacks));
+    queue.runFor(std::chrono::seconds(60));
+    timer->invalidate();
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->ok()) << outcome->failure().message;
+    EXPECT_EQ(outcome->value().fresh, 12'000u);
+    EXPECT_FALSE(offMainThread);
+    EXPECT_FALSE(job.running());
+    ASSERT_EQ(progress.size(), 6u);  // one per batch of 2000
+    EXPECT_EQ(progress.back(), (std::pair<std::size_t, std::size_t>{12'000, 12'000}));
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(ticks, 0);  // the timers ran meanwhile
+    EXPECT_EQ(countOnServer(), "12000|12000");
+
+    // The password asked for by a server that wants one goes with the connection: a wrong one is
+    // refused with the server named.
+    outcome.reset();
+    ASSERT_TRUE(job.start(path("job.sqlite"), cluster_->conninfo(database_, testing::kPusherRole),
+                          std::string("wrong-Pa55"), callbacks));
+    queue.runFor(std::chrono::seconds(60));
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_EQ(outcome->failure().kind, ServerError::Kind::LoginRefused);
 }
 
 // The report from the server says what the report from the records file says: the same rows,

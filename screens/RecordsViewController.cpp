@@ -108,6 +108,8 @@ void RecordsViewController::rowSelected(int row) {
                                  env_.tr("Port: %1", r.port),
                                  env_.tr("ESN: %1", r.esn),
                                  env_.tr("MAC: %1", r.mac),
+                                 env_.tr("Operator: %1", r.operatorName),
+                                 env_.tr("Handset: %1 (%2)", r.host, r.handset),
                                  env_.tr("Id: %1", r.id)};
     std::string text;
     for (const std::string& line : lines)

@@ -11,6 +11,7 @@
 #include "commissioning/RecordStore.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
+#include "screens/RecordsViewController.h"
 #include "screens/SitePlanViewController.h"
 #include "tests/support/HandsetOnEmulator.h"
 
@@ -214,6 +215,18 @@ TEST_F(SiteCommissioning, ThePlanScreenWritesTheSiteReport) {
     EXPECT_NE(html.find("<b>2 of 3</b>verified"), std::string::npos) << html;
     EXPECT_NE(html.find(">ESN-ABSENT-01<"), std::string::npos);
     EXPECT_NE(html.find("Pevlan的范围是1~4094"), std::string::npos);
+
+    // A record's details name the operator and the handset.
+    ASSERT_TRUE(ui.answerAlert(0));
+    auto records = RecordsViewController::create(env);
+    ui.navigation().pushViewController(records, false);
+    ASSERT_TRUE(waitForTop<RecordsViewController>());
+    records->rowSelected(0);
+    ASSERT_FALSE(ui.dialogs().empty());
+    const std::string details = ui.dialogs().back()->message();
+    EXPECT_NE(details.find("Operator: Li Wei\n"), std::string::npos) << details;
+    EXPECT_NE(details.find("Handset: "), std::string::npos) << details;
+    EXPECT_NE(details.find(" (handset-test)\n"), std::string::npos) << details;
 }
 
 // A row is verified only while its AM's last burn is a verified burn of the row's values: a later

@@ -439,6 +439,22 @@ Result<std::vector<Record>, RecordsError> RecordStore::query(const RecordQuery& 
     return records;
 }
 
+Result<std::size_t, RecordsError> RecordStore::forEachId(
+    const std::function<void(const std::string& id)>& visit) const {
+    Statement statement = prepare(db_, "SELECT id FROM records ORDER BY rowid");
+    if (!statement)
+        return error(std::string("cannot be read (") + sqlite3_errmsg(db_) + ")");
+    std::size_t count = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        visit(textColumn(statement.get(), 0));
+        ++count;
+    }
+    if (rc != SQLITE_DONE)
+        return error(std::string("cannot be read (") + sqlite3_errmsg(db_) + ")");
+    return count;
+}
+
 Result<std::size_t, RecordsError> RecordStore::count() const {
     std::string failure;
     const auto rows = pragmaRows(db_, "SELECT count(*) FROM records", failure);

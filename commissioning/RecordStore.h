@@ -79,6 +79,10 @@ public:
     Result<std::size_t, RecordsError> forEach(
         const RecordQuery& query, const std::function<void(const Record&)>& visit) const;
     Result<std::vector<Record>, RecordsError> query(const RecordQuery& query) const;
+    // Calls `visit` with the id of every record, in the order of appending; cheaper than forEach
+    // when the ids are all that is needed.
+    Result<std::size_t, RecordsError> forEachId(
+        const std::function<void(const std::string& id)>& visit) const;
     // The number of records held.
     Result<std::size_t, RecordsError> count() const;
     // Writes a copy of the whole records, the part still in the write-ahead log included, to a new

@@ -57,14 +57,16 @@ std::vector<Record> siteRecords(std::size_t count, std::size_t rows) {
         r.port = static_cast<int>(row % 3) + 1;
         r.esn = esnOf(row);
         r.mac = "02:00:00:00:00:01";
+        // Rounds of information shown, a burn stored, its verification: the last round is
+        // information, so every row's latest burn is a verified one.
         const int kind = static_cast<int>((i / rows) % 3);
-        r.operation = kind == 2 ? operation::kAmInfo : operation::kBurn;
-        r.outcome = kind == 0 ? outcome::kSucceeded : kind == 1 ? outcome::kVerified : "shown";
+        r.operation = kind == 0 ? operation::kAmInfo : operation::kBurn;
+        r.outcome = kind == 0 ? "shown" : kind == 1 ? outcome::kSucceeded : outcome::kVerified;
         BurnRecordDetails details{v, {}, v, ""};
         for (const char* item :
              {"ip", "tpid1", "tpid2", "pevlan", "cevlan", "device_name", "port_name"})
             details.items.push_back({item, "stored"});
-        r.details = kind == 2 ? shownDetailsJson("Basic Info", "IP Address: 10.0.0.1")
+        r.details = kind == 0 ? shownDetailsJson("Basic Info", "IP Address: 10.0.0.1")
                               : burnDetailsJson(details);
         r.alert = kind == 1 ? "Burn Succeed!" : "";
         r.handset = i % 2 ? "handset-a" : "handset-b";

@@ -394,7 +394,9 @@ TEST_F(RecordsServerTest, APushJobLeavesTheMainQueueFreeAndReportsOnIt) {
     EXPECT_EQ(outcome->value().fresh, 12'000u);
     EXPECT_FALSE(offMainThread);
     EXPECT_FALSE(job.running());
-    ASSERT_EQ(progress.size(), 6u);  // one per batch of 2000
+    // Once the server has said what it holds, then one per batch of 2000.
+    ASSERT_EQ(progress.size(), 7u);
+    EXPECT_EQ(progress.front(), (std::pair<std::size_t, std::size_t>{0, 12'000}));
     EXPECT_EQ(progress.back(), (std::pair<std::size_t, std::size_t>{12'000, 12'000}));
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_GT(ticks, 0);  // the timers ran meanwhile

@@ -143,7 +143,8 @@ TEST(SiteReportHtml, RecordTextIsEscaped) {
     r.esn = "ESN-1";
     r.operation = "burn";
     r.outcome = "failed";
-    r.alert = std::string("<b>\"bad\" & 'worse'</b>\0\xFF", 33);
+    using namespace std::string_literals;
+    r.alert = "<b>\"bad\" & 'worse'</b>\0\xFF"s;
     builder.add(r);
     std::ostringstream out;
     writeReportHtml(builder.finish(0), out);

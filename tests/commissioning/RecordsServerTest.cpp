@@ -150,6 +150,40 @@ TEST_F(RecordsServerTest, APushKilledAtARandomMomentThenRunAgainStoresEachRecord
     EXPECT_EQ(countOnServer(), "20000|20000");
 }
 
+// The server goes away in the middle of a push (its session ended from the server's side, as a
+// restart would end it): the push ends with status 2 naming the server, the local records are as
+// they were, and the next push stores the rest, each record once.
+TEST_F(RecordsServerTest, AServerGoneInTheMiddleOfAPushEndsItAndTheNextPushCompletes) {
+    makeRecords("gone.sqlite", 30'000, "handset-g");
+    const std::string before = fileBytes(path("gone.sqlite"));
+    ChildProcess child(AMFIELD_CLI_PATH,
+                       {"records", "push", "--records", path("gone.sqlite"), conninfo()});
+    ASSERT_TRUE(child.started());
+    const std::string terminate =
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + database_ +
+        "' AND usename = 'amfield_pusher'";
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        const auto rows = server(terminate);
+        ended = !rows.empty() && rows.front() == "t";
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ended) << "the push's session was never seen";
+    auto gone = child.finish(kPushSeconds);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->exitStatus, 2) << gone->out;
+    EXPECT_NE(gone->err.find("server amfield_pusher@127.0.0.1:" + std::to_string(cluster_->port) +
+                             "/" + database_ + ": "),
+              std::string::npos)
+        << gone->err;
+    EXPECT_EQ(fileBytes(path("gone.sqlite")), before);
+
+    const auto again = push("gone.sqlite", conninfo());
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
+    EXPECT_EQ(countOnServer(), "30000|30000");
+}
+
 TEST_F(RecordsServerTest, TwoPushesAtOnceStoreEachRecordOnce) {
     makeRecords("same.sqlite", 6'000, "handset-s");
     makeRecords("other.sqlite", 3'000, "handset-o");

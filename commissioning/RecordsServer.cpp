@@ -164,8 +164,12 @@ std::string oneLine(const char* message) {
     std::string text = message ? message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
-        text.replace(at, 1, "; ");
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t'))
+            ++end;
+        text.replace(at, end - at, "; ");
+    }
     return text;
 }
 

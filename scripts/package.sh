@@ -2,8 +2,8 @@
 # Builds the Debian package in a Release build of its own (programs only: no tests, no benchmarks)
 # and checks it. It fails unless the package holds the four programs, their man pages, the desktop
 # file and the icon, and its Depends names SQLite, OpenSSL, libpq and Qt. It then unpacks the
-# package into a scratch root and runs each program's --help from there, checks each man page and runs
-# `amfield-cli records export`, which needs nothing else installed. Prints the package's size,
+# package into a scratch root and runs each program's --help from there, checks each man page and
+# runs `amfield-cli records export`, which needs nothing else installed. Prints the package's size,
 # control fields and file list.
 #   scripts/package.sh          the whole product, in build-package
 #   scripts/package.sh --no-qt  without the Qt front end (AMFIELD_BUILD_QT=OFF), in

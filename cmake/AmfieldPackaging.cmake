@@ -50,8 +50,10 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE "${AMFIELD_BUILD_NUMBER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 # dpkg-shlibdeps names the libraries that the programs link: libc6, libstdc++6, libssl3,
-# libsqlite3-0 and, with amfield, Qt 6's.
+# libsqlite3-0, libpq5 and, with amfield, Qt 6's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# iw tells the Wi-Fi network's name that the records keep; without it the name stays empty.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "iw")
 if(AMFIELD_BUILD_QT)
     # Loaded at run time, so invisible to dpkg-shlibdeps: the offscreen, VNC, framebuffer and EGL
     # platforms. The fonts draw the Chinese texts.

@@ -59,6 +59,7 @@ set(layer_of_amfield_version amfield)
 # Test support, counted for what it links itself.
 set(layer_of_amfield_ui_testing ui)
 set(layer_of_amfield_test_support apps/common)
+set(layer_of_amfield_test_postgres commissioning)
 set(layer_of_amfield_reliability_checks system)
 
 # The layer of the tests, benchmarks and fuzz targets in each folder (or file).
@@ -68,6 +69,7 @@ set(test_layer_tests/apps/qt apps/qt)
 set(test_layer_tests/reliability system)
 set(test_layer_bench/roundtrip system)
 set(test_layer_bench/system system)
+set(test_layer_bench/records commissioning)
 set(test_layer_fuzz/FuzzReadLoop link)
 set(test_layer_fuzz/FuzzDecoders link)
 set(test_layer_fuzz/FuzzTextInput screens)  # what the operator types: the form and the box address

@@ -96,6 +96,14 @@ std::optional<BurnValues> readBackBurnValues(std::string_view detailsJson) {
     return valuesAt(detailsJson, "read_back");
 }
 
+SentAndReadBack burnValuesOf(std::string_view detailsJson) {
+    return {valuesAt(detailsJson, "sent"), valuesAt(detailsJson, "read_back")};
+}
+
+std::string dottedIpText(std::uint32_t address) {
+    return text::dottedQuad(address);
+}
+
 std::string shownDetailsJson(std::string_view title, std::string_view text,
                              const BurnValues* values) {
     json document{{"title", std::string(title)}, {"text", std::string(text)}};

@@ -37,6 +37,16 @@ std::optional<BurnValues> sentBurnValues(std::string_view detailsJson);
 // The values the AM reported after the burn (or before it, for a verify), likewise.
 std::optional<BurnValues> readBackBurnValues(std::string_view detailsJson);
 
+// Both value sets of a burn record's details, each when it is there whole.
+struct SentAndReadBack {
+    std::optional<BurnValues> sent;
+    std::optional<BurnValues> readBack;
+};
+SentAndReadBack burnValuesOf(std::string_view detailsJson);
+
+// "a.b.c.d" of an address as the burn values hold it (the first octet in the high byte).
+std::string dottedIpText(std::uint32_t address);
+
 // The details of an information query or a maintenance action: what the operator was shown,
 // {"title":"..","text":".."}; with the seven items as the AM reported them, when given, under
 // "values" (the basic information).

@@ -22,6 +22,7 @@ void applyRecord(ConfigEvidence& evidence, const Record& record) {
             // A read-back that came shows what the AM holds; otherwise some items may be stored.
             learned(readBackBurnValues(record.details), true);
             evidence.failedAlert = record.alert;
+            evidence.failedReason = record.reason;
         } else {
             learned(std::nullopt, false);  // stored, its read-back still to come
         }
@@ -44,6 +45,12 @@ void applyRecord(ConfigEvidence& evidence, const Record& record) {
         learned(std::nullopt, false);
         evidence.failedAlert.reset();
     }
+}
+
+bool tellsOfConfiguration(const Record& record) {
+    const std::string_view op = record.operation;
+    return op == operation::kBurn || op == operation::kBurnItem || op == operation::kVerify ||
+           op == operation::kAmInfo || op == operation::kRestoreFactory;
 }
 
 bool holdsValues(const ConfigEvidence& evidence, const BurnValues& row) {

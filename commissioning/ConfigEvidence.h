@@ -23,12 +23,16 @@ struct ConfigEvidence {
     // The last burn of the AM failed: its alert. Cleared by a verified burn, a read of the AM's
     // values or a factory restore.
     std::optional<std::string> failedAlert;
-    std::int64_t timeMs = 0;  // of the record that set `holds`
+    std::string failedReason;  // its language-independent reason, when the record has one
+    std::int64_t timeMs = 0;   // of the record that set `holds`
 };
 
 // Folds one record of the AM, appended after every record already folded into `evidence`.
 // Records that tell nothing of the configuration (a label, a self-check...) leave it as it is.
 void applyRecord(ConfigEvidence& evidence, const Record& record);
+
+// The record may say something of the AM's configuration (applyRecord may change the evidence).
+bool tellsOfConfiguration(const Record& record);
 
 // The AM is known to hold `row`'s values.
 bool holdsValues(const ConfigEvidence& evidence, const BurnValues& row);

@@ -20,9 +20,22 @@ struct RecordEntry {
     // The burn this record belongs to (its stored result, then its verification), the same
     // for every record of one burn; empty for other operations.
     std::string burnId;
-    // Why the operation failed, in words that do not depend on the operator's language
-    // ("item_not_stored", "read_back_timeout", "link_lost", ...); empty otherwise.
+    // Why the operation failed, as one of the words in namespace reason; empty otherwise. The
+    // alert says it in the operator's language, this says it the same way in every language.
     std::string reason;
+
+    // Who and what made the record, stamped by the site session from the run's RecordOrigin
+    // (fields a producer set itself are kept).
+    std::string handset;       // this installation's id, made at its first start
+    std::string host;          // the machine's host name
+    std::string operatorName;  // the operator named in the settings or with --operator
+    std::string version;       // the program's version, "1.0.0 build 1"
+    std::string boxMac;        // the box's MAC from the kernel's neighbour table; may be empty
+    std::string wifiName;      // the Wi-Fi network the machine is on, where the system tells it
+    // The site plan loaded when the record was made: its file name (without folders), and the
+    // line of the AM's row when its ESN is in the plan (0 otherwise); empty and 0 without a plan.
+    std::string planFile;
+    int planLine = 0;
 };
 
 // A stored record: the entry with its identity and time.
@@ -57,5 +70,12 @@ inline constexpr const char* kFailed = "failed";        // the operation ended w
 inline constexpr const char* kSucceeded = "succeeded";  // done, nothing to verify
 inline constexpr const char* kShown = "shown";          // information shown to the operator
 }  // namespace outcome
+
+// Why an operation failed, independent of the language the operator reads.
+namespace reason {
+inline constexpr const char* kLinkLost = "link_lost";      // the link to the box broke
+inline constexpr const char* kTimeout = "timeout";         // no reply within the time limit
+inline constexpr const char* kItemFailed = "item_failed";  // the AM refused an item
+}  // namespace reason
 
 }  // namespace amfield

@@ -54,11 +54,32 @@ CREATE INDEX records_by_time ON records (time_ms);
     {3, R"sql(
 ALTER TABLE records ADD COLUMN burn_id TEXT NOT NULL DEFAULT '';
 )sql"},
+    // Why an operation failed, and who and what made each record; records kept from before read
+    // these as empty (0 for the plan line).
+    {4, R"sql(
+ALTER TABLE records ADD COLUMN reason TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN handset TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN host TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN operator TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN version TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN box_mac TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN wifi_name TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN plan_file TEXT NOT NULL DEFAULT '';
+ALTER TABLE records ADD COLUMN plan_line INTEGER NOT NULL DEFAULT 0;
+)sql"},
 };
 
 constexpr const char* kColumns =
-    "SELECT id, time_ms, box, port, esn, mac, operation, details, outcome, alert, burn_id FROM "
+    "SELECT id, time_ms, box, port, esn, mac, operation, details, outcome, alert, burn_id, "
+    "reason, handset, host, operator, version, box_mac, wifi_name, plan_file, plan_line FROM "
     "records";
+
+// Every column, in the order of kColumns; ON CONFLICT keeps a copied record that is already here.
+constexpr const char* kInsert =
+    "INSERT INTO records (id, time_ms, box, port, esn, mac, operation, details, outcome, alert, "
+    "burn_id, reason, handset, host, operator, version, box_mac, wifi_name, plan_file, plan_line) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO "
+    "NOTHING";
 
 struct StatementDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -123,11 +144,43 @@ Record readRecord(sqlite3_stmt* s) {
     r.outcome = textColumn(s, 8);
     r.alert = textColumn(s, 9);
     r.burnId = textColumn(s, 10);
+    r.reason = textColumn(s, 11);
+    r.handset = textColumn(s, 12);
+    r.host = textColumn(s, 13);
+    r.operatorName = textColumn(s, 14);
+    r.version = textColumn(s, 15);
+    r.boxMac = textColumn(s, 16);
+    r.wifiName = textColumn(s, 17);
+    r.planFile = textColumn(s, 18);
+    r.planLine = sqlite3_column_int(s, 19);
     return r;
 }
 
 void bindText(sqlite3_stmt* s, int index, const std::string& text) {
     sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void bindRecord(sqlite3_stmt* s, const Record& r) {
+    bindText(s, 1, r.id);
+    sqlite3_bind_int64(s, 2, r.timeMs);
+    bindText(s, 3, r.box);
+    sqlite3_bind_int(s, 4, r.port);
+    bindText(s, 5, r.esn);
+    bindText(s, 6, r.mac);
+    bindText(s, 7, r.operation);
+    bindText(s, 8, r.details);
+    bindText(s, 9, r.outcome);
+    bindText(s, 10, r.alert);
+    bindText(s, 11, r.burnId);
+    bindText(s, 12, r.reason);
+    bindText(s, 13, r.handset);
+    bindText(s, 14, r.host);
+    bindText(s, 15, r.operatorName);
+    bindText(s, 16, r.version);
+    bindText(s, 17, r.boxMac);
+    bindText(s, 18, r.wifiName);
+    bindText(s, 19, r.planFile);
+    sqlite3_bind_int(s, 20, r.planLine);
 }
 
 std::int64_t wallClockMs() {
@@ -272,11 +325,7 @@ Result<std::unique_ptr<RecordStore>, RecordsError> RecordStore::open(const std::
         return store->error(describeOpenFailure(db, *problem));
     if (std::string problem = prepareDatabase(db, false); !problem.empty())
         return store->error(problem);
-    store->insert_ = prepare(db,
-                             "INSERT INTO records (id, time_ms, box, port, esn, mac, operation, "
-                             "details, outcome, alert, burn_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                             "?, ?, ?)")
-                         .release();
+    store->insert_ = prepare(db, kInsert).release();
     if (!store->insert_)
         return store->error(std::string("cannot be prepared (") + sqlite3_errmsg(db) + ")");
     return store;
@@ -309,25 +358,45 @@ Result<Record, RecordsError> RecordStore::append(const RecordEntry& entry) {
     record.id = std::move(*id);
     record.timeMs = clock_();
 
+    auto stored = insert(record);
+    if (!stored)
+        return stored.failure();
+    if (!stored.value())
+        return error("the new record id " + record.id + " is taken");
+    return record;
+}
+
+Result<bool, RecordsError> RecordStore::insert(const Record& record) {
     sqlite3_stmt* s = insert_;
-    bindText(s, 1, record.id);
-    sqlite3_bind_int64(s, 2, record.timeMs);
-    bindText(s, 3, record.box);
-    sqlite3_bind_int(s, 4, record.port);
-    bindText(s, 5, record.esn);
-    bindText(s, 6, record.mac);
-    bindText(s, 7, record.operation);
-    bindText(s, 8, record.details);
-    bindText(s, 9, record.outcome);
-    bindText(s, 10, record.alert);
-    bindText(s, 11, record.burnId);
+    bindRecord(s, record);
     const int rc = sqlite3_step(s);
     const std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     if (rc != SQLITE_DONE)
         return error("the record could not be written (" + message + ")");
-    return record;
+    return sqlite3_changes(db_) == 1;
+}
+
+Result<std::size_t, RecordsError> RecordStore::copyIn(const std::vector<Record>& records) {
+    if (!insert_)
+        return error("open for reading only");
+    if (auto problem = exec(db_, "BEGIN IMMEDIATE"))
+        return error("cannot take the records (" + *problem + ")");
+    std::size_t added = 0;
+    for (const Record& record : records) {
+        auto stored = insert(record);
+        if (!stored) {
+            exec(db_, "ROLLBACK");
+            return stored.failure();
+        }
+        added += stored.value() ? 1 : 0;
+    }
+    if (auto problem = exec(db_, "COMMIT")) {
+        exec(db_, "ROLLBACK");
+        return error("the records could not be written (" + *problem + ")");
+    }
+    return added;
 }
 
 Result<std::size_t, RecordsError> RecordStore::forEach(
@@ -374,6 +443,77 @@ Result<std::vector<Record>, RecordsError> RecordStore::query(const RecordQuery& 
     auto visited = forEach(query, [&](const Record& r) { records.push_back(r); });
     if (!visited)
         return visited.failure();
+    return records;
+}
+
+Result<std::size_t, RecordsError> RecordStore::forEachId(
+    const std::function<void(const std::string& id)>& visit) const {
+    Statement statement = prepare(db_, "SELECT id FROM records ORDER BY rowid");
+    if (!statement)
+        return error(std::string("cannot be read (") + sqlite3_errmsg(db_) + ")");
+    std::size_t count = 0;
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        visit(textColumn(statement.get(), 0));
+        ++count;
+    }
+    if (rc != SQLITE_DONE)
+        return error(std::string("cannot be read (") + sqlite3_errmsg(db_) + ")");
+    return count;
+}
+
+Result<std::size_t, RecordsError> RecordStore::count() const {
+    std::string failure;
+    const auto rows = pragmaRows(db_, "SELECT count(*) FROM records", failure);
+    if (!rows || rows->size() != 1)
+        return error("cannot be read (" + failure + ")");
+    return static_cast<std::size_t>(std::strtoull(rows->front().c_str(), nullptr, 10));
+}
+
+Result<std::size_t, RecordsError> RecordStore::backupTo(const std::string& destination) const {
+    std::error_code ec;
+    if (fs::exists(destination, ec))
+        return RecordsError{"backup " + destination + ": the file exists already"};
+    // Written beside the destination and renamed at the end, so that a copy cut short is never
+    // taken for a whole one.
+    const std::string partial = destination + ".partial";
+    fs::remove(partial, ec);
+    sqlite3* copy = nullptr;
+    const auto fail = [&](const std::string& why) {
+        sqlite3_close(copy);
+        fs::remove(partial, ec);
+        return RecordsError{"backup " + destination + ": " + why};
+    };
+    if (sqlite3_open_v2(partial.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        return fail(std::string("cannot be written (") + sqlite3_errmsg(copy) + ")");
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
+    if (!backup)
+        return fail(std::string("cannot be started (") + sqlite3_errmsg(copy) + ")");
+    // All pages in one step: the copy is of one moment, whatever the handset appends meanwhile.
+    int rc;
+    while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        sqlite3_sleep(20);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        return fail(std::string("the copy failed (") + sqlite3_errmsg(copy) + ")");
+    // One file on its own: no write-ahead log beside it.
+    if (auto problem = exec(copy, "PRAGMA journal_mode = DELETE"))
+        return fail("cannot be made self-contained (" + *problem + ")");
+    std::string failure;
+    const auto rows = pragmaRows(copy, "SELECT count(*) FROM records", failure);
+    if (!rows || rows->size() != 1)
+        return fail("holds no records table (" + failure + ")");
+    const auto records =
+        static_cast<std::size_t>(std::strtoull(rows->front().c_str(), nullptr, 10));
+    if (sqlite3_close(copy) != SQLITE_OK) {
+        copy = nullptr;
+        return fail("cannot be closed");
+    }
+    copy = nullptr;
+    fs::rename(partial, destination, ec);
+    if (ec)
+        return fail("cannot be renamed into place (" + ec.message() + ")");
     return records;
 }
 

@@ -72,11 +72,26 @@ public:
     // stored and the error says why.
     Result<Record, RecordsError> append(const RecordEntry& entry);
 
+    // Stores copies of records made elsewhere (another handset's file), keeping their ids and
+    // times; a record whose id is already here is left as it is. All or none, in one transaction.
+    // The number of records that were new here.
+    Result<std::size_t, RecordsError> copyIn(const std::vector<Record>& records);
+
     // Calls `visit` for each record that `query` selects, in its order, one at a time (the
     // records are not all held in memory). The number of records visited.
     Result<std::size_t, RecordsError> forEach(
         const RecordQuery& query, const std::function<void(const Record&)>& visit) const;
     Result<std::vector<Record>, RecordsError> query(const RecordQuery& query) const;
+    // Calls `visit` with the id of every record, in the order of appending; cheaper than forEach
+    // when the ids are all that is needed.
+    Result<std::size_t, RecordsError> forEachId(
+        const std::function<void(const std::string& id)>& visit) const;
+    // The number of records held.
+    Result<std::size_t, RecordsError> count() const;
+    // Writes a copy of the whole records, the part still in the write-ahead log included, to a new
+    // self-contained file at `destination` (SQLite's online backup, while a handset may be
+    // appending). The number of records in the copy.
+    Result<std::size_t, RecordsError> backupTo(const std::string& destination) const;
 
     // The latest burn of `esn` that was verified and sent exactly `values`, if there is one.
     Result<std::optional<Record>, RecordsError> latestVerifiedBurn(std::string_view esn,
@@ -87,6 +102,8 @@ public:
 
 private:
     RecordStore(std::string path, sqlite3* db, int lockFd, Clock clock);
+    // True when stored, false when a record with its id is already here.
+    Result<bool, RecordsError> insert(const Record& record);
     RecordsError error(const std::string& what) const;
 
     std::string path_;

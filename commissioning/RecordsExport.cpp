@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "commissioning/BurnRecord.h"
 #include "commissioning/Csv.h"
 #include "commissioning/UtcTime.h"
 
@@ -20,27 +21,75 @@ constexpr const char* kUsage =
     "  --since TIME    only records at or after TIME, in UTC: 2026-12-13T08:00:00Z or 2026-12-13\n"
     "  --esn ESN       only the records of the AM with this ESN\n";
 
+constexpr const char* kCsvHeader =
+    "id,time_utc,box,port,esn,mac,operation,outcome,alert,details,burn_id,reason,handset,host,"
+    "operator,version,box_mac,wifi_name,plan_file,plan_line,ip,tpid1,tpid2,pevlan,cevlan,"
+    "device_name,port_name,read_back_ip,read_back_tpid1,read_back_tpid2,read_back_pevlan,"
+    "read_back_cevlan,read_back_device_name,read_back_port_name";
+
+// The seven values as cells (ip as dotted text); seven empty cells when there are none.
+void appendValueCells(std::string& row, const std::optional<BurnValues>& values) {
+    const auto number = [](std::uint32_t n) { return std::to_string(n); };
+    const std::string cells[] = {values ? dottedIpText(values->ipAdd) : "",
+                                 values ? number(values->tpid1) : "",
+                                 values ? number(values->tpid2) : "",
+                                 values ? number(values->pevlan) : "",
+                                 values ? number(values->cevlan) : "",
+                                 values ? values->deviceName : "",
+                                 values ? values->portName : ""};
+    for (const std::string& cell : cells) {
+        row.push_back(',');
+        csv::appendCell(row, cell);
+    }
+}
+
 std::string csvRow(const Record& r) {
     std::string row;
-    const std::string cells[] = {r.id,        formatUtcMillis(r.timeMs * 1000),
-                                 r.box,       std::to_string(r.port),
-                                 r.esn,       r.mac,
-                                 r.operation, r.outcome,
-                                 r.alert,     r.details};
+    const std::string cells[] = {
+        r.id,           formatUtcMillis(r.timeMs * 1000),
+        r.box,          std::to_string(r.port),
+        r.esn,          r.mac,
+        r.operation,    r.outcome,
+        r.alert,        r.details,
+        r.burnId,       r.reason,
+        r.handset,      r.host,
+        r.operatorName, r.version,
+        r.boxMac,       r.wifiName,
+        r.planFile,     r.planLine ? std::to_string(r.planLine) : std::string()};
     for (const std::string& cell : cells) {
         if (!row.empty())
             row.push_back(',');
         csv::appendCell(row, cell);
     }
+    // The values of a burn in columns of their own, for a spreadsheet; details keeps them all.
+    const SentAndReadBack values =
+        r.operation == operation::kBurn ? burnValuesOf(r.details) : SentAndReadBack{};
+    appendValueCells(row, values.sent);
+    appendValueCells(row, values.readBack);
     return row + "\r\n";
 }
 
 std::string jsonObject(const Record& r) {
-    const json fields{{"id", r.id},           {"time_utc", formatUtcMillis(r.timeMs * 1000)},
-                      {"time_ms", r.timeMs},  {"box", r.box},
-                      {"port", r.port},       {"esn", r.esn},
-                      {"mac", r.mac},         {"operation", r.operation},
-                      {"outcome", r.outcome}, {"alert", r.alert}};
+    const json fields{{"id", r.id},
+                      {"time_utc", formatUtcMillis(r.timeMs * 1000)},
+                      {"time_ms", r.timeMs},
+                      {"box", r.box},
+                      {"port", r.port},
+                      {"esn", r.esn},
+                      {"mac", r.mac},
+                      {"operation", r.operation},
+                      {"outcome", r.outcome},
+                      {"alert", r.alert},
+                      {"burn_id", r.burnId},
+                      {"reason", r.reason},
+                      {"handset", r.handset},
+                      {"host", r.host},
+                      {"operator", r.operatorName},
+                      {"version", r.version},
+                      {"box_mac", r.boxMac},
+                      {"wifi_name", r.wifiName},
+                      {"plan_file", r.planFile},
+                      {"plan_line", r.planLine}};
     std::string object = fields.dump(-1, ' ', false, json::error_handler_t::replace);
     // The details are spliced in as they are stored once they pass as JSON, rather than being
     // parsed into a tree and written out again; text that is not JSON is kept as a string.
@@ -114,8 +163,7 @@ Result<std::size_t, RecordsError> exportRecords(const RecordStore& store, const 
                                                 ExportFormat format, std::ostream& out) {
     bool first = true;
     if (format == ExportFormat::Csv) {
-        out << "\xEF\xBB\xBF"
-               "id,time_utc,box,port,esn,mac,operation,outcome,alert,details\r\n";
+        out << "\xEF\xBB\xBF" << kCsvHeader << "\r\n";
     } else {
         out << '[';
     }

@@ -3,8 +3,13 @@
 //
 // CSV: a UTF-8 byte-order mark (so that spreadsheets read the Chinese alerts), a header row, then
 // one row per record with CRLF line ends and RFC 4180 quoting. Columns: id, time_utc, box, port,
-// esn, mac, operation, outcome, alert, details (the details' JSON text).
-// JSON: an array of objects with the same names plus time_ms; details is the JSON object itself.
+// esn, mac, operation, outcome, alert, details (the details' JSON text), burn_id, reason, handset,
+// host, operator, version, box_mac, wifi_name, plan_file, plan_line (empty when 0), then for a
+// burn the values sent (ip, tpid1, tpid2, pevlan, cevlan, device_name, port_name) and read back
+// (read_back_ip ... read_back_port_name), empty for other records, so that a spreadsheet shows
+// them without unpacking the details.
+// JSON: an array of objects with the names of the first twenty columns plus time_ms; details is
+// the JSON object itself.
 // Both are in time order, oldest first. Exports from several handsets merge without duplicates by
 // the id column: a record keeps its id wherever it is copied.
 #pragma once

@@ -53,6 +53,12 @@ struct AppEnvironment {
     // A front end that can let the operator pick a site plan file sets this: the path, or
     // nothing when the operator cancelled.
     std::function<std::optional<std::string>()> choosePlanFile;
+    // A front end that keeps the operator's name sets this: the settings menu then offers
+    // "Operator", which calls it to change the name.
+    std::function<void()> editOperator;
+    // A front end that can push the records to the team's server sets this: the records screen
+    // then offers "Push to server…", which calls it.
+    std::function<void()> pushRecords;
 
     // The operator's language for this run, set before launch: every text of the screens passes
     // through tr(). The link reports its failures in it too.

@@ -34,6 +34,8 @@ void RecordsViewController::viewDidLoad() {
     v.add(filter);
     v.add(makeElement(kFilterButton, ElementKind::Button, env_.tr("Filter")));
     v.add(makeElement(kExportButton, ElementKind::Button, env_.tr("Export CSV")));
+    if (env_.pushRecords)
+        v.add(makeElement(kPushButton, ElementKind::Button, env_.tr("Push to server…")));
     list();
 }
 
@@ -44,6 +46,8 @@ void RecordsViewController::list() {
     RecordStore* store = env_.site.records();
     v.setEnabled(kExportButton, store != nullptr);
     v.setEnabled(kFilterButton, store != nullptr);
+    if (env_.pushRecords)
+        v.setEnabled(kPushButton, store != nullptr);
     if (!store) {
         v.setText(kStateLabel, env_.tr("Running without records: %1", env_.site.recordsProblem()));
         return;
@@ -76,6 +80,8 @@ void RecordsViewController::list() {
 void RecordsViewController::buttonPressed(const std::string& id) {
     if (id == kFilterButton) {
         list();
+    } else if (id == kPushButton && env_.pushRecords && env_.site.records()) {
+        env_.pushRecords();
     } else if (id == kExportButton) {
         RecordStore* store = env_.site.records();
         if (!store)
@@ -105,6 +111,8 @@ void RecordsViewController::rowSelected(int row) {
                                  env_.tr("Port: %1", r.port),
                                  env_.tr("ESN: %1", r.esn),
                                  env_.tr("MAC: %1", r.mac),
+                                 env_.tr("Operator: %1", r.operatorName),
+                                 env_.tr("Handset: %1 (%2)", r.host, r.handset),
                                  env_.tr("Id: %1", r.id)};
     std::string text;
     for (const std::string& line : lines)

@@ -19,6 +19,7 @@ public:
     static constexpr const char* kFilterField = "esnFilterField";
     static constexpr const char* kFilterButton = "filterButton";
     static constexpr const char* kExportButton = "exportButton";
+    static constexpr const char* kPushButton = "pushButton";
     // At most this many records are listed; the export holds them all.
     static constexpr std::size_t kListed = 200;
 

@@ -22,12 +22,19 @@ void SettingTableViewController::viewDidLoad() {
     v.add(makeElement(kHelpRowId, ElementKind::Row, env_.tr("Help")));
     v.add(makeElement(kAboutRowId, ElementKind::Row, env_.tr("About")));
     v.add(makeElement(kRecordsRowId, ElementKind::Row, env_.tr("Records")));
-    if (env_.languageSetting)
+    rows_ = {kHelpRowId, kAboutRowId, kRecordsRowId};
+    if (env_.languageSetting) {
         v.add(makeElement(kLanguageRowId, ElementKind::Row, env_.tr("Language")));
+        rows_.push_back(kLanguageRowId);
+    }
+    if (env_.editOperator) {
+        v.add(makeElement(kOperatorRowId, ElementKind::Row, env_.tr("Operator")));
+        rows_.push_back(kOperatorRowId);
+    }
 }
 
 int SettingTableViewController::numberOfRowsInSection(int) const {
-    return env_.languageSetting ? 4 : 3;
+    return 3 + (env_.languageSetting ? 1 : 0) + (env_.editOperator ? 1 : 0);
 }
 
 void SettingTableViewController::rowSelected(int row) {
@@ -38,8 +45,11 @@ void SettingTableViewController::rowSelected(int row) {
         navigation.pushViewController(AbhoutViewController::create(env_), true);
     } else if (row == 2) {
         navigation.pushViewController(RecordsViewController::create(env_), true);
-    } else if (row == 3 && env_.languageSetting) {
-        navigation.pushViewController(LanguageViewController::create(env_), true);
+    } else if (row >= 3 && static_cast<std::size_t>(row) < rows_.size()) {
+        if (rows_[static_cast<std::size_t>(row)] == kLanguageRowId && env_.languageSetting)
+            navigation.pushViewController(LanguageViewController::create(env_), true);
+        else if (rows_[static_cast<std::size_t>(row)] == kOperatorRowId && env_.editOperator)
+            env_.editOperator();
     }
 }
 
@@ -50,8 +60,11 @@ void SettingTableViewController::buttonPressed(const std::string& id) {
         rowSelected(1);
     } else if (id == kRecordsRowId) {
         rowSelected(2);
-    } else if (id == kLanguageRowId) {
-        rowSelected(3);
+    } else {
+        for (std::size_t row = 3; row < rows_.size(); ++row) {
+            if (rows_[row] == id)
+                rowSelected(static_cast<int>(row));
+        }
     }
 }
 

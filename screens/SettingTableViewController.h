@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "screens/AppEnvironment.h"
 #include "ui/ViewController.h"
@@ -17,13 +18,14 @@ public:
     static constexpr const char* kAboutRowId = "aboutRow";
     static constexpr const char* kRecordsRowId = "recordsRow";
     static constexpr const char* kLanguageRowId = "languageRow";
+    static constexpr const char* kOperatorRowId = "operatorRow";
 
     static std::shared_ptr<SettingTableViewController> create(AppEnvironment& env);
     explicit SettingTableViewController(AppEnvironment& env);
 
     void viewDidLoad() override;
     // tableView:didSelectRowAtIndexPath:: row 0 pushes the help page, row 1 the about page,
-    // row 2 the records, row 3 (where there is one) the language page.
+    // row 2 the records, then (where there are) the language page and the operator's name.
     void rowSelected(int row) override;
     // A row pressed by its id, as the recording interface presses elements.
     void buttonPressed(const std::string& id) override;
@@ -32,6 +34,7 @@ public:
 
 private:
     AppEnvironment& env_;
+    std::vector<std::string> rows_;  // the row ids, in order
 };
 
 }  // namespace amfield

@@ -6,6 +6,7 @@
 #include "screens/AMStateInfoViewController.h"
 #include "screens/ScreenElements.h"
 #include "screens/SettingTableViewController.h"
+#include "screens/SiteReportFile.h"
 
 namespace amfield {
 namespace {
@@ -162,6 +163,7 @@ void SitePlanViewController::refresh() {
                 ElementRole::Primary;
         if (plan)
             v.add(makeElement(kAutoSwitch, ElementKind::Button)).role = ElementRole::Switch;
+        v.add(makeElement(kReportButton, ElementKind::Button, env_.tr("Site Report")));
         v.add(makeElement(kProgressBar, ElementKind::ProgressBar));
         v.add(makeElement(kRecordsLabel, ElementKind::Label));
         for (const Listed& l : listed) {
@@ -194,6 +196,7 @@ void SitePlanViewController::refresh() {
                                            env_.site.recordsProblem()));
     if (v.find(kBurnPlanButton))
         v.setEnabled(kBurnPlanButton, plan != nullptr);
+    v.setEnabled(kReportButton, plan && env_.site.records());
     if (v.find(kAutoSwitch)) {
         const bool on = env_.autoBurn.enabled();
         v.setText(kAutoSwitch, on ? env_.tr("Auto burn: on") : env_.tr("Auto burn: off"));
@@ -225,6 +228,14 @@ void SitePlanViewController::buttonPressed(const std::string& id) {
             }
         }
         refresh();
+    } else if (id == kReportButton && env_.site.plan() && env_.site.records()) {
+        // The HTML report of the plan over this handset's records, beside the records' exports.
+        const auto folder = std::filesystem::path(env_.site.records()->path()).parent_path();
+        auto written = writeSiteReportFile(*env_.site.plan(), *env_.site.records(),
+                                           (folder / "exports").string());
+        env_.ui->showAlertWithTitle(
+            env_.tr("Site Report"),
+            written ? env_.tr("Report written to %1", written.value()) : written.failure().message);
     } else if (id == kOpenPlanButton && env_.choosePlanFile) {
         if (auto path = env_.choosePlanFile())
             loadPlanFile(env_, *path);

@@ -32,6 +32,7 @@ public:
     static constexpr const char* kStopPlanButton = "stopPlanButton";
     static constexpr const char* kOpenPlanButton = "openPlanButton";
     static constexpr const char* kProgressBar = "planProgress";
+    static constexpr const char* kReportButton = "planReportButton";
 
     static std::shared_ptr<SitePlanViewController> create(AppEnvironment& env);
     explicit SitePlanViewController(AppEnvironment& env);

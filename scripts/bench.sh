@@ -42,8 +42,8 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 log "building (Release) in $build"
 amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DAMFIELD_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(amfield_jobs)" --target codec_bench transport_bench \
-    transport_idle_cpu roundtrip_bench startup_probe commissioning_bench amfield-boxsim amfield-cli \
-    amfield >/dev/null
+    transport_idle_cpu roundtrip_bench startup_probe commissioning_bench records_team_bench \
+    amfield-boxsim amfield-cli amfield >/dev/null
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -66,6 +66,8 @@ records_dir=$(mktemp -d "${XDG_DATA_HOME:-$HOME/.local/share}/amfield-bench.XXXX
 AMFIELD_BENCH_DIR=$records_dir "$build/bench/commissioning/commissioning_bench" \
     --benchmark_color=false --benchmark_min_time="$min_time" >"$results/commissioning.txt" 2>&1
 rm -rf "$records_dir"
+log "team records (push to a throwaway PostgreSQL server, site report)"
+"$build/bench/records/records_team_bench" --runs 3 >"$results/team.txt" 2>&1
 log "emulator capacity ($handsets handsets, $window s window)"
 "$root/scripts/boxsim_capacity.sh" "$build" "$window" "$handsets" >"$results/capacity.txt"
 
@@ -158,6 +160,16 @@ under a second; an append short beside a burn's own round trips.
 $(grep -E '^(Benchmark|-|BM_)' "$results/commissioning.txt")
 \`\`\`
 
+## 6. Team records: push and site report
+
+From \`bench/records/records_team_bench\`: a throwaway PostgreSQL cluster on loopback (Debian's
+server, \`fsync=on\`), a records file of 100,000 records of 10,000 AMs (burns stored and verified,
+information shown), pushed to a new database, pushed again once all are there, and the HTML site
+report of a 10,000-row plan over them, from the file and from the server. Goals: the push under
+10 s, the push again under 1 s (it sends ids, not records), the report under 2 s.
+
+$(cat "$results/team.txt")
+
 ## What limits the figures
 
 $(cat "$root/bench/performance_notes.md")
@@ -173,6 +185,7 @@ DIR/bench/transport/transport_bench
 DIR/bench/transport/transport_idle_cpu 10
 DIR/bench/roundtrip/roundtrip_bench --queries 1000 --burns 1000
 DIR/bench/commissioning/commissioning_bench
+DIR/bench/records/records_team_bench --runs 3
 scripts/idle_cost.sh DIR 60 5
 scripts/boxsim_capacity.sh DIR 60 100
 DIR/bench/system/startup_probe --runs 5 -- DIR/apps/console/amfield-cli --box '127.0.0.1:{PORT}'

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package in a Release build of its own (programs only: no tests, no benchmarks)
 # and checks it. It fails unless the package holds the four programs, their man pages, the desktop
-# file and the icon, and its Depends names SQLite, OpenSSL and Qt. It then unpacks the package into
-# a scratch root and runs each program's --help from there, checks each man page and runs
-# `amfield-cli records export`, which needs nothing else installed. Prints the package's size,
+# file and the icon, and its Depends names SQLite, OpenSSL, libpq and Qt. It then unpacks the
+# package into a scratch root and runs each program's --help from there, checks each man page and
+# runs `amfield-cli records export`, which needs nothing else installed. Prints the package's size,
 # control fields and file list.
 #   scripts/package.sh          the whole product, in build-package
 #   scripts/package.sh --no-qt  without the Qt front end (AMFIELD_BUILD_QT=OFF), in
@@ -86,7 +86,7 @@ fi
 
 # Names as Debian 12 has them; a derivative may add a suffix (libssl3t64).
 depends=$(dpkg-deb -f "$deb" Depends)
-needed=(libsqlite3-0 libssl3 libstdc++6 libc6)
+needed=(libsqlite3-0 libssl3 libpq5 libstdc++6 libc6)
 [ $qt = ON ] && needed+=(libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins)
 for d in "${needed[@]}"; do
     pattern="(^|, )${d//+/\\+}[a-z0-9]*( |,|$)"

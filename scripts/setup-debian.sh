@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libasio-dev libgtest-dev
           libbenchmark-dev qt6-base-dev qt6-qpa-plugins fonts-noto-cjk clang libclang-rt-14-dev
           locales libsqlite3-dev nlohmann-json3-dev libutfcpp-dev help2man dpkg-dev file
-          gettext)
+          gettext libpq-dev postgresql)
 
 if [ "${AMFIELD_SKIP_SETUP:-0}" = 1 ]; then
     echo "amfield: AMFIELD_SKIP_SETUP=1: packages not checked" >&2

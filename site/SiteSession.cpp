@@ -145,12 +145,14 @@ void SiteSession::setRecordsUnavailable(std::string why) {
 }
 
 std::optional<std::string> SiteSession::record(const RecordEntry& entry) {
+    RecordEntry stamped = entry;
+    stampRecord(stamped, origin, plan());
     Record known;
-    static_cast<RecordEntry&>(known) = entry;
+    static_cast<RecordEntry&>(known) = stamped;
     known.timeMs = clock_ ? static_cast<std::int64_t>(clock_->secondsSince1970() * 1000.0) : 0;
     std::optional<std::string> problem;
     if (records_) {
-        auto stored = records_->append(entry);
+        auto stored = records_->append(stamped);
         if (stored)
             known = stored.value();
         else

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commissioning/ConfigEvidence.h"
+#include "commissioning/RecordOrigin.h"
 #include "commissioning/RecordStore.h"
 #include "commissioning/SitePlan.h"
 #include "i18n/Translator.h"
@@ -74,10 +75,12 @@ public:
     void setRecordsUnavailable(std::string why);
     RecordStore* records() const { return records_.get(); }
     const std::string& recordsProblem() const { return recordsProblem_; }
-    // Appends the record before its outcome is shown. Nothing when it was written; otherwise what
-    // to tell the operator together with the outcome. What it says of the AM's configuration is
-    // applied to the plan's rows either way.
+    // Appends the record before its outcome is shown, stamped with `origin` and the plan row.
+    // Nothing when it was written; otherwise what to tell the operator together with the
+    // outcome. What it says of the AM's configuration is applied to the plan's rows either way.
     std::optional<std::string> record(const RecordEntry& entry);
+    // Who and what makes this run's records; the application fills it before launch.
+    RecordOrigin origin;
     // The operator chose to burn while the records are off (asked once, or started so).
     bool burnWithoutRecords = false;
 

@@ -1,7 +1,10 @@
 #include "apps/common/HandsetApplication.h"
 
+#include <unistd.h>
+
 #include "amfield/Version.h"
 #include "apps/common/LanguageCatalogues.h"
+#include "link/BoxIdentity.h"
 
 namespace amfield {
 
@@ -10,6 +13,18 @@ HandsetApplication::HandsetApplication(MainQueue& queue, UserInterface& ui, cons
     env_->link.gatewayLookup = [] { return systemGatewayLookup(); };
     env_->shortVersion = kShortVersion;
     env_->buildNumber = kBuildNumber;
+    env_->site.origin = systemRecordOrigin();
+}
+
+RecordOrigin HandsetApplication::systemRecordOrigin() {
+    RecordOrigin origin;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0)
+        origin.host = host;
+    origin.version = versionText();
+    origin.boxMacOf = [](std::string_view boxHost) { return neighbourMac(boxHost); };
+    origin.wifiName = [] { return wifiNetworkName(); };
+    return origin;
 }
 
 HandsetApplication::~HandsetApplication() {

@@ -97,6 +97,9 @@ public:
 
     // "1.0.0 build 1".
     static std::string versionText();
+    // This machine's host name, this program's version, the box's MAC from the neighbour table
+    // and the Wi-Fi network's name; the front end adds the handset id and the operator.
+    static RecordOrigin systemRecordOrigin();
 
 private:
     std::unique_ptr<AppEnvironment> env_;

@@ -62,6 +62,10 @@ const std::array kOptions{
                   "Language, amfield-cli the original texts; amfield-cli's commands and line "
                   "prefixes stay as they are",
                   readLanguage},
+    HandsetOption{"--operator", "", "NAME", "",
+                  "who works the handset: written into every record and remembered for the next "
+                  "runs",
+                  &O::operatorName},
     HandsetOption{"--help", "-h", "", "", "this text", &O::help},
     HandsetOption{"--help-all", "", "", "", "this text; amfield adds Qt's own options",
                   &O::helpAll},

@@ -43,6 +43,8 @@ struct HandsetOptions {
     bool oneAtATime = false;
     // `--trace FILE`: every frame sent and received, for amfield-decode --trace.
     std::optional<std::string> trace;
+    // `--operator NAME`: who works the handset, written into every record and remembered.
+    std::optional<std::string> operatorName;
     // `--lang original|en|zh`: the language of this run; without it amfield takes the one chosen
     // in its settings and amfield-cli the original texts.
     std::optional<Language> language;

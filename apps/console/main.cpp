@@ -1,4 +1,5 @@
 // amfield-cli: the operator screens in a terminal, driven line by line from standard input.
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,12 +11,14 @@
 #include "apps/common/HandsetApplication.h"
 #include "apps/common/HandsetOptions.h"
 #include "apps/common/LanguageCatalogues.h"
+#include "apps/console/CliSettings.h"
 #include "apps/console/CommandHelp.h"
 #include "apps/console/ConsoleCommandInterpreter.h"
 #include "apps/console/ConsoleUserInterface.h"
 #include "apps/console/PlanCommands.h"
 #include "apps/console/StdinLineReader.h"
-#include "commissioning/RecordsExport.h"
+#include "commissioning/RecordsCommands.h"
+#include "commissioning/SiteReport.h"
 #include "link/Clock.h"
 #include "transport/AsioMainQueue.h"
 
@@ -28,11 +31,37 @@ std::string describe(const BoxAddress& box) {
     return (ipv6 ? "[" + box.host + "]" : box.host) + ":" + std::to_string(box.port);
 }
 
+// The server's password read from the terminal without echo, as psql asks for it; nothing when
+// standard input is not a terminal.
+std::optional<std::string> askPassword(const std::string& server) {
+    if (!::isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::cerr << server << "\nPassword: " << std::flush;
+    termios saved{};
+    const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string password;
+    const bool read = static_cast<bool>(std::getline(std::cin, password));
+    if (quiet)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::cerr << "\n";
+    if (!read || password.empty())
+        return std::nullopt;
+    return password;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "records")
-        return runRecordsExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+        return runRecordsCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                 std::cerr, askPassword);
+    if (argc > 1 && std::string(argv[1]) == "report")
+        return runReportCommand(std::vector<std::string>(argv + 2, argv + argc), std::cout,
                                 std::cerr);
     const auto parsed = parseHandsetOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
@@ -67,6 +96,15 @@ int main(int argc, char** argv) {
                              : std::string("box: no default gateway on the Wi-Fi interface"));
             return gateway;
         };
+        // Who works this handset, kept with its settings for the next runs.
+        CliSettings settings(CliSettings::defaultPath());
+        std::string settingsProblem;
+        env.site.origin.handset = settings.handsetId(&settingsProblem);
+        if (options.operatorName) {
+            if (auto problem = settings.set("operator", *options.operatorName))
+                settingsProblem = *problem;
+        }
+        env.site.origin.operatorName = settings.value("operator").value_or("");
         StartUp how;
         how.traceStopped = [&ui](const std::string& error) {
             ui.print("trace: stopped: " + error);
@@ -113,6 +151,8 @@ int main(int argc, char** argv) {
                      (options.oneAtATime ? ", one AM at a time" : ", three AMs at a time"));
         if (options.trace)
             ui.print("trace: " + *options.trace);
+        if (!settingsProblem.empty())
+            ui.print("settings: " + settingsProblem);
 
         handset.launch();
         queue.run();

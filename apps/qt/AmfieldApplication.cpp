@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "apps/qt/AppWindow.h"
 #include "apps/qt/PlanFileChooser.h"
 #include "apps/qt/RecentPlans.h"
+#include "apps/qt/RecordsPushDialog.h"
 
 namespace amfield {
 
@@ -21,6 +24,7 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
       languageSetting_(options_.settingsFile),
       textSize_(options_.settingsFile),
+      recordsSetting_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
     AppDelegate& delegate = handset_->delegate();
@@ -33,6 +37,41 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     handset_->environment().languageSetting =
         AppEnvironment::LanguageSetting{[this] { return languageSetting_.load(); },
                                         [this](Language chosen) { languageSetting_.save(chosen); }};
+    stampRecords();
+}
+
+void AmfieldApplication::stampRecords() {
+    if (options_.operatorName)
+        recordsSetting_.saveOperatorName(*options_.operatorName);
+    RecordOrigin& origin = handset_->environment().site.origin;
+    origin.handset = recordsSetting_.handsetId();
+    origin.operatorName = recordsSetting_.operatorName();
+    AppEnvironment& env = handset_->environment();
+    env.editOperator = [this] { editOperator(); };
+    env.pushRecords = [this] { showPushDialog(); };
+}
+
+void AmfieldApplication::editOperator() {
+    const Translator& language = window().translator();
+    bool ok = false;
+    const QString name = QInputDialog::getText(
+        &window(), QString::fromStdString(language.tr("Operator")),
+        QString::fromStdString(language.tr("The operator's name, written into every record:")),
+        QLineEdit::Normal, QString::fromStdString(recordsSetting_.operatorName()), &ok);
+    if (!ok)
+        return;
+    const std::string operatorName = name.simplified().toStdString();
+    recordsSetting_.saveOperatorName(operatorName);
+    handset_->environment().site.origin.operatorName = operatorName;
+}
+
+void AmfieldApplication::showPushDialog() {
+    const RecordStore* records = handset_->environment().site.records();
+    if (!records)
+        return;
+    RecordsPushDialog dialog(&window(), window().translator(), pushJob_, recordsSetting_,
+                             records->path());
+    dialog.exec();
 }
 
 AmfieldApplication::~AmfieldApplication() {

@@ -14,8 +14,10 @@
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
 #include "apps/qt/QtUserInterface.h"
+#include "apps/qt/RecordsSetting.h"
 #include "apps/qt/TextSizeSetting.h"
 #include "link/Clock.h"
+#include "site/RecordsPushJob.h"
 
 namespace amfield {
 
@@ -52,14 +54,22 @@ public:
 
 private:
     void blockWithSplash(double seconds);
+    // The handset id and the operator, from the settings (and --operator), into the records; and
+    // the settings' "Operator" row and the records' "Push to server…".
+    void stampRecords();
+    void editOperator();
+    void showPushDialog();
     std::optional<std::string> choosePlanFile();
 
     LaunchOptions options_;
     LanguageSetting languageSetting_;
     TextSizeSetting textSize_;
+    RecordsSetting recordsSetting_;
     QtMainQueue queue_;
     SystemClock clock_;
     std::unique_ptr<QtUserInterface> ui_;
+    // Declared after the queue it posts to: it goes (waiting for its worker) before the queue.
+    RecordsPushJob pushJob_{queue_};
     std::unique_ptr<HandsetApplication> handset_;
     std::optional<std::string> recordsProblem_;
     // --auto with the records off: asked once the window is up.

@@ -48,7 +48,16 @@ TEST_F(RecordStoreTest, AppendStoresEveryFieldWithANewIdAndTheTime) {
                       .details = "{\"a\":1}",
                       .outcome = "failed",
                       .alert = "烧录IP失败!",
-                      .burnId = "burn-7"};
+                      .burnId = "burn-7",
+                      .reason = "item_failed",
+                      .handset = "handset-1",
+                      .host = "tablet-7",
+                      .operatorName = "Li Wei",
+                      .version = "1.0.0 build 1",
+                      .boxMac = "a0:b1:c2:d3:e4:f5",
+                      .wifiName = "BurnerBox-17",
+                      .planFile = "north.csv",
+                      .planLine = 12};
     auto first = store->append(entry);
     auto second = store->append(entry);
     ASSERT_TRUE(first.ok()) << first.failure().message;
@@ -73,6 +82,15 @@ TEST_F(RecordStoreTest, AppendStoresEveryFieldWithANewIdAndTheTime) {
     EXPECT_EQ(stored.outcome, "failed");
     EXPECT_EQ(stored.alert, "烧录IP失败!");
     EXPECT_EQ(stored.burnId, "burn-7");
+    EXPECT_EQ(stored.reason, "item_failed");
+    EXPECT_EQ(stored.handset, "handset-1");
+    EXPECT_EQ(stored.host, "tablet-7");
+    EXPECT_EQ(stored.operatorName, "Li Wei");
+    EXPECT_EQ(stored.version, "1.0.0 build 1");
+    EXPECT_EQ(stored.boxMac, "a0:b1:c2:d3:e4:f5");
+    EXPECT_EQ(stored.wifiName, "BurnerBox-17");
+    EXPECT_EQ(stored.planFile, "north.csv");
+    EXPECT_EQ(stored.planLine, 12);
 }
 
 TEST_F(RecordStoreTest, QueriesAreNewestFirstAndFilterByEsnTimeAndLimit) {
@@ -171,6 +189,68 @@ TEST_F(RecordStoreTest, AVersionOneDatabaseIsMigratedAndKeepsItsRecords) {
     EXPECT_EQ(old.value()[0].id, "old-id");
     EXPECT_EQ(old.value()[0].alert, "Burn Succeed!");
     EXPECT_EQ(old.value()[0].burnId, "");  // a column added later reads empty for old records
+}
+
+// A file of schema version 3 (burn ids) gains the reason and who-and-what columns; its records
+// keep every field and read the new ones as empty.
+TEST_F(RecordStoreTest, AVersionThreeDatabaseGainsTheOriginColumnsEmpty) {
+    const std::string file = path("v3.sqlite");
+    // The file as version 3 left it.
+    for (const char* sql :
+         {"CREATE TABLE records (id TEXT PRIMARY KEY NOT NULL, time_ms INTEGER NOT NULL, box "
+          "TEXT NOT NULL, port INTEGER NOT NULL, esn TEXT NOT NULL, mac TEXT NOT NULL, "
+          "operation TEXT NOT NULL, details TEXT NOT NULL, outcome TEXT NOT NULL, alert TEXT "
+          "NOT NULL, burn_id TEXT NOT NULL DEFAULT '')",
+          "CREATE INDEX records_by_esn ON records (esn, time_ms)",
+          "CREATE INDEX records_by_time ON records (time_ms)",
+          "INSERT INTO records VALUES ('v3-id', 7, 'box:2222', 1, 'OLD3', 'mac', 'burn', '{}', "
+          "'failed', '烧录IP失败!', 'burn-3')",
+          "PRAGMA user_version = 3"}) {
+        ASSERT_TRUE(rawQuery(file, sql).empty()) << sql;
+    }
+    auto store = openStore("v3.sqlite");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(rawQuery(file, "PRAGMA user_version"), std::vector<std::string>{"4"});
+    auto old = store->query({.esn = "OLD3"});
+    ASSERT_TRUE(old.ok());
+    ASSERT_EQ(old->size(), 1u);
+    const Record& r = old.value()[0];
+    EXPECT_EQ(r.id, "v3-id");
+    EXPECT_EQ(r.burnId, "burn-3");
+    EXPECT_EQ(r.alert, "烧录IP失败!");
+    EXPECT_EQ(r.reason + r.handset + r.host + r.operatorName + r.version + r.boxMac + r.wifiName +
+                  r.planFile,
+              "");
+    EXPECT_EQ(r.planLine, 0);
+}
+
+// Records copied in from another handset's file keep their ids and times; those already here are
+// left as they are, so merging twice adds nothing.
+TEST_F(RecordStoreTest, CopiedRecordsKeepTheirIdsAndComeInOnce) {
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    auto own = store->append(entryFor("OWN"));
+    ASSERT_TRUE(own.ok());
+    Record copy;
+    static_cast<RecordEntry&>(copy) = entryFor("OTHER");
+    copy.id = "other-handset-record";
+    copy.timeMs = 42;
+    copy.handset = "handset-2";
+    Record sameAsOwn = own.value();
+    sameAsOwn.alert = "changed elsewhere";
+    auto added = store->copyIn({copy, sameAsOwn});
+    ASSERT_TRUE(added.ok()) << added.failure().message;
+    EXPECT_EQ(added.value(), 1u);
+    auto again = store->copyIn({copy});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.value(), 0u);
+    auto all = store->query({.oldestFirst = true});
+    ASSERT_TRUE(all.ok());
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ(all.value()[0].id, "other-handset-record");
+    EXPECT_EQ(all.value()[0].timeMs, 42);
+    EXPECT_EQ(all.value()[0].handset, "handset-2");
+    EXPECT_EQ(all.value()[1].alert, "AM information");  // the record here was not replaced
 }
 
 TEST_F(RecordStoreTest, TheLatestVerifiedBurnOfExactlyTheseValues) {

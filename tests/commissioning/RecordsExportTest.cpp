@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "RecordsTestSupport.h"
+#include "commissioning/BurnRecord.h"
 #include "commissioning/Csv.h"
 #include "commissioning/RecordsExport.h"
 #include "commissioning/UtcTime.h"
@@ -17,8 +18,40 @@ using nlohmann::json;
 using testing::entryFor;
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-const std::vector<std::string> kCsvHeader = {"id",  "time_utc",  "box",     "port",  "esn",
-                                             "mac", "operation", "outcome", "alert", "details"};
+const std::vector<std::string> kCsvHeader = {"id",
+                                             "time_utc",
+                                             "box",
+                                             "port",
+                                             "esn",
+                                             "mac",
+                                             "operation",
+                                             "outcome",
+                                             "alert",
+                                             "details",
+                                             "burn_id",
+                                             "reason",
+                                             "handset",
+                                             "host",
+                                             "operator",
+                                             "version",
+                                             "box_mac",
+                                             "wifi_name",
+                                             "plan_file",
+                                             "plan_line",
+                                             "ip",
+                                             "tpid1",
+                                             "tpid2",
+                                             "pevlan",
+                                             "cevlan",
+                                             "device_name",
+                                             "port_name",
+                                             "read_back_ip",
+                                             "read_back_tpid1",
+                                             "read_back_tpid2",
+                                             "read_back_pevlan",
+                                             "read_back_cevlan",
+                                             "read_back_device_name",
+                                             "read_back_port_name"};
 
 // 2026-12-13T08:00:00Z and the days around it.
 constexpr std::int64_t kDecember13 = 1'797'148'800'000;
@@ -36,6 +69,16 @@ protected:
         RecordEntry tricky = entryFor("ESN-2", "burn", "failed");
         tricky.alert = "烧录IP失败!, \"again\"\r\nsecond line";
         tricky.details = "{\"sent\":{\"ip\":\"1.2.3.4\"}}";
+        tricky.burnId = "burn-2";
+        tricky.reason = "item_failed";
+        tricky.handset = "handset-1";
+        tricky.host = "tablet-7";
+        tricky.operatorName = "Li Wei, \"A\"";
+        tricky.version = "1.0.0 build 1";
+        tricky.boxMac = "a0:b1:c2:d3:e4:f5";
+        tricky.wifiName = "BurnerBox-17";
+        tricky.planFile = "north.csv";
+        tricky.planLine = 4;
         for (const RecordEntry& e : {entryFor("ESN-1"), tricky, entryFor("ESN-1")}) {
             auto r = store.value()->append(e);
             ASSERT_TRUE(r.ok());
@@ -64,9 +107,27 @@ TEST_F(RecordsExportTest, CsvReadsBackCellForCellOldestFirst) {
     const csv::Table table = parseCsvExport(out.str());
     ASSERT_EQ(table.rows.size(), 4u);
     EXPECT_EQ(table.rows[0].cells, kCsvHeader);
-    const std::vector<std::string> tricky = {
-        ids_[1],     "2026-12-13T08:00:00.123Z", tricky_.box,     "1",           tricky_.esn,
-        tricky_.mac, tricky_.operation,          tricky_.outcome, tricky_.alert, tricky_.details};
+    std::vector<std::string> tricky = {ids_[1],
+                                       "2026-12-13T08:00:00.123Z",
+                                       tricky_.box,
+                                       "1",
+                                       tricky_.esn,
+                                       tricky_.mac,
+                                       tricky_.operation,
+                                       tricky_.outcome,
+                                       tricky_.alert,
+                                       tricky_.details,
+                                       "burn-2",
+                                       "item_failed",
+                                       "handset-1",
+                                       "tablet-7",
+                                       "Li Wei, \"A\"",
+                                       "1.0.0 build 1",
+                                       "a0:b1:c2:d3:e4:f5",
+                                       "BurnerBox-17",
+                                       "north.csv",
+                                       "4"};
+    tricky.resize(kCsvHeader.size());  // a burn without its values whole: no value columns
     EXPECT_EQ(table.rows[2].cells, tricky);
     EXPECT_EQ(table.rows[1].cells[0], ids_[0]);
     EXPECT_EQ(table.rows[3].cells[0], ids_[2]);
@@ -89,6 +150,53 @@ TEST_F(RecordsExportTest, JsonIsAnArrayOfObjectsWithTheDetailsAsJson) {
     EXPECT_EQ(r["esn"], "ESN-2");
     EXPECT_EQ(r["alert"], tricky_.alert);
     EXPECT_EQ(r["details"]["sent"]["ip"], "1.2.3.4");
+    EXPECT_EQ(r["burn_id"], "burn-2");
+    EXPECT_EQ(r["reason"], "item_failed");
+    EXPECT_EQ(r["handset"], "handset-1");
+    EXPECT_EQ(r["host"], "tablet-7");
+    EXPECT_EQ(r["operator"], tricky_.operatorName);
+    EXPECT_EQ(r["version"], "1.0.0 build 1");
+    EXPECT_EQ(r["box_mac"], "a0:b1:c2:d3:e4:f5");
+    EXPECT_EQ(r["wifi_name"], "BurnerBox-17");
+    EXPECT_EQ(r["plan_file"], "north.csv");
+    EXPECT_EQ(r["plan_line"], 4);
+}
+
+// A burn's values sent and read back in columns of their own, the IP as dotted text.
+TEST_F(RecordsExportTest, CsvHasTheBurnValuesInColumnsOfTheirOwn) {
+    const std::string other = path("burn.sqlite");
+    {
+        auto store = RecordStore::open(other);
+        ASSERT_TRUE(store.ok());
+        const BurnValues sent{0x0A000001, 33024, 34984, 101, 201, "North, \"A1\"", "GE0/0/1"};
+        BurnValues readBack = sent;
+        readBack.pevlan = 102;
+        RecordEntry e = entryFor("ESN-7", "burn", "failed");
+        e.details = burnDetailsJson({sent, {}, readBack, "Pevlan烧录验证失败!"});
+        ASSERT_TRUE(store.value()->append(e).ok());
+        RecordEntry unanswered = e;
+        unanswered.details = burnDetailsJson({sent, {}, std::nullopt, "timeout"});
+        ASSERT_TRUE(store.value()->append(unanswered).ok());
+    }
+    auto store = RecordStore::openForReading(other);
+    ASSERT_TRUE(store.ok());
+    std::ostringstream out;
+    ASSERT_TRUE(exportRecords(*store.value(), {.oldestFirst = true}, ExportFormat::Csv, out).ok());
+    const csv::Table table = parseCsvExport(out.str());
+    ASSERT_EQ(table.rows.size(), 3u);
+    const auto column = [&](std::size_t row, const std::string& name) {
+        const auto at = std::find(kCsvHeader.begin(), kCsvHeader.end(), name) - kCsvHeader.begin();
+        return table.rows[row].cells.at(static_cast<std::size_t>(at));
+    };
+    EXPECT_EQ(column(1, "ip"), "10.0.0.1");
+    EXPECT_EQ(column(1, "tpid1"), "33024");
+    EXPECT_EQ(column(1, "pevlan"), "101");
+    EXPECT_EQ(column(1, "device_name"), "North, \"A1\"");
+    EXPECT_EQ(column(1, "read_back_pevlan"), "102");
+    EXPECT_EQ(column(1, "read_back_port_name"), "GE0/0/1");
+    EXPECT_EQ(column(2, "cevlan"), "201");
+    EXPECT_EQ(column(2, "read_back_ip"), "");  // the AM never answered the read-back
+    EXPECT_EQ(column(1, "plan_line"), "");     // not from a plan
 }
 
 TEST_F(RecordsExportTest, DetailsThatAreNotJsonAreKeptAsText) {

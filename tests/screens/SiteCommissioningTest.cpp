@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "apps/common/HandsetApplication.h"
 #include "commissioning/Csv.h"
 #include "commissioning/UtcTime.h"
 #include "screens/RecordsViewController.h"
@@ -185,6 +186,51 @@ TEST_F(SiteCommissioning, TimesAreShownInTheLocalZoneAndExportsKeepUtc) {
     csvText << file.rdbuf();
     EXPECT_NE(csvText.str().find("," + utc + ","), std::string::npos) << "the export keeps UTC";
     EXPECT_EQ(csvText.str().find(local), std::string::npos);
+}
+
+// The plan screen's report: one HTML page over this handset's records, beside its exports; the
+// burns it counts carry the plan's name and their rows' lines and say which handset made them.
+TEST_F(SiteCommissioning, ThePlanScreenWritesTheSiteReport) {
+    env.site.origin.handset = "handset-test";
+    env.site.origin.operatorName = "Li Wei";
+    ASSERT_TRUE(startWithPlan());
+    auto plan = openPlanScreen();
+    ASSERT_NE(plan, nullptr);
+    ASSERT_TRUE(ui.press("burnPlanButton"));
+    ASSERT_TRUE(waitForPlanSummary("2 of 4 verified, 1 rejected"));
+    ASSERT_TRUE(ui.answerAlert(0));
+    for (const Record& r : storedRecords()) {
+        EXPECT_EQ(r.planFile, "plan.csv");
+        EXPECT_EQ(r.planLine, r.esn == "ESN-AM1-0001" ? 2 : 3);
+        EXPECT_EQ(r.handset, "handset-test");
+        EXPECT_EQ(r.operatorName, "Li Wei");
+        EXPECT_EQ(r.version, HandsetApplication::versionText());
+    }
+
+    ASSERT_TRUE(ui.press("planReportButton"));
+    ASSERT_FALSE(ui.alerts().empty());
+    const std::string message = ui.alerts().back()->message();
+    const std::string prefix = "Report written to ";
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    const std::string file = message.substr(prefix.size());
+    EXPECT_EQ(std::filesystem::path(file).parent_path(), dir_ / "exports");
+    std::ifstream in(file);
+    const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<b>2 of 4</b>verified"), std::string::npos) << html;
+    EXPECT_NE(html.find(">ESN-ABSENT-01<"), std::string::npos);
+    EXPECT_NE(html.find("Pevlan的范围是1~4094"), std::string::npos);
+
+    // A record's details name the operator and the handset.
+    ASSERT_TRUE(ui.answerAlert(0));
+    auto records = RecordsViewController::create(env);
+    ui.navigation().pushViewController(records, false);
+    ASSERT_TRUE(waitForTop<RecordsViewController>());
+    records->rowSelected(0);
+    ASSERT_FALSE(ui.dialogs().empty());
+    const std::string details = ui.dialogs().back()->message();
+    EXPECT_NE(details.find("Operator: Li Wei\n"), std::string::npos) << details;
+    EXPECT_NE(details.find("Handset: "), std::string::npos) << details;
+    EXPECT_NE(details.find(" (handset-test)\n"), std::string::npos) << details;
 }
 
 // A row is verified only while its AM's last burn is a verified burn of the row's values: a later

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -31,7 +32,8 @@ Clock::time_point after(double seconds) {
 
 }  // namespace
 
-CliProcess::CliProcess(const std::string& path, const std::vector<std::string>& arguments) {
+CliProcess::CliProcess(const std::string& path, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extraEnvironment) {
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0)
         return;
@@ -56,12 +58,25 @@ CliProcess::CliProcess(const std::string& path, const std::vector<std::string>& 
     char dataHome[] = "/tmp/amfield-cli-test-XXXXXX";
     if (::mkdtemp(dataHome))
         dataHome_ = dataHome;
+    // Settings of its own too (the handset id, the operator), unless the test gives them.
+    std::vector<std::string> given = {"XDG_DATA_HOME=" + dataHome_,
+                                      "XDG_CONFIG_HOME=" + dataHome_ + "/config"};
+    for (const std::string& e : extraEnvironment) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        given.erase(std::remove_if(given.begin(), given.end(),
+                                   [&](const std::string& g) { return g.rfind(name, 0) == 0; }),
+                    given.end());
+        given.push_back(e);
+    }
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("XDG_DATA_HOME=", 0) != 0)
-            environment.emplace_back(*e);
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(given.begin(), given.end(),
+                         [&](const std::string& g) { return g.rfind(name, 0) == 0; }))
+            environment.push_back(entry);
     }
-    environment.push_back("XDG_DATA_HOME=" + dataHome_);
+    environment.insert(environment.end(), given.begin(), given.end());
     std::vector<char*> envp;
     for (auto& e : environment)
         envp.push_back(e.data());

@@ -14,7 +14,10 @@ namespace amfield::testing {
 class CliProcess {
 public:
     // Spawns `path` with `arguments`; standard error goes to the same pipe as standard output.
-    CliProcess(const std::string& path, const std::vector<std::string>& arguments);
+    // The child gets an XDG_DATA_HOME and an XDG_CONFIG_HOME of its own unless
+    // `extraEnvironment` ("NAME=VALUE" entries, which replace the inherited ones) names them.
+    CliProcess(const std::string& path, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& extraEnvironment = {});
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

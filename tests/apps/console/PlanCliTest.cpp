@@ -154,6 +154,81 @@ TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
     EXPECT_EQ(verified, 1) << exported.transcript();
 }
 
+// Each record says who and what made it: the handset id made at the first start and kept in the
+// settings, the host, the operator named once with --operator and remembered, the version, and
+// for an AM of the plan the plan's file name and the row's line.
+TEST_F(PlanCli, RecordsSayWhichHandsetOperatorAndPlanRowMadeThem) {
+    const std::string config = "XDG_CONFIG_HOME=" + file("config");
+    for (const bool named : {true, false}) {
+        std::vector<std::string> extra;
+        if (named)
+            extra = {"--operator", "Li Wei"};
+        CliProcess cli(AMFIELD_CLI_PATH, handsetArguments(extra), {config});
+        ASSERT_TRUE(cli.started());
+        cli.send(
+            "wait enabled am1Button\npress am1Button\nwait screen "
+            "AMOtherFunctionViewController\npress AMInfoUIButton\nwait dialog\nok\nquit");
+        EXPECT_EQ(cli.waitForExit(kBurnSeconds), 0) << cli.transcript();
+    }
+    const auto rows = rawQuery(file("records.sqlite"),
+                               "SELECT handset, host, operator, version, plan_file, plan_line, "
+                               "esn FROM records ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0], rows[1]);  // the same handset and operator in both runs
+    const std::string settings = file("config") + "/amfield/cli.conf";
+    std::ifstream in(settings);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    const auto handset = kept.str().find("handset=");
+    ASSERT_NE(handset, std::string::npos) << kept.str();
+    const std::string id = kept.str().substr(handset + 8, 36);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    EXPECT_EQ(rows[0], id + "|" + host + "|Li Wei|1.0.0 build 1|plan.csv|2|ESN-AM1-0001");
+    EXPECT_NE(kept.str().find("operator=Li Wei"), std::string::npos) << kept.str();
+}
+
+// `records backup` while a plan burns: each copy is one file on its own (no write-ahead log
+// beside it) that passes the integrity check and holds records of the live file only; a copy
+// taken once the burn is over holds every record, those still in the live file's log included.
+TEST_F(PlanCli, ABackupTakenWhileAPlanBurnsIsWholeAndOnItsOwn) {
+    emulator::ReplyFault slow;
+    slow.kind = emulator::ReplyFault::Kind::Delay;
+    slow.delaySeconds = 0.3;
+    box_.setReplyFault(85, slow);
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments());
+    ASSERT_TRUE(cli.started());
+    cli.send("wait enabled am1Button\nwait enabled am3Button\nplan burn\necho burned");
+    ASSERT_TRUE(cli.waitForLine(
+        [](const std::string& l) {
+            return l.rfind("plan: ESN-AM1-0001 burning PORT1 1/7", 0) == 0;
+        },
+        kBurnSeconds))
+        << cli.transcript();
+    const auto backup = [&](const std::string& name) {
+        CliProcess copy(AMFIELD_CLI_PATH,
+                        {"records", "backup", "--records", file("records.sqlite"), file(name)});
+        EXPECT_EQ(copy.waitForExit(kStartUpSeconds), 0) << copy.transcript();
+        EXPECT_FALSE(std::filesystem::exists(file(name) + "-wal"));
+        EXPECT_EQ(rawQuery(file(name), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        return rawQuery(file(name), "SELECT id FROM records ORDER BY id");
+    };
+    const auto during = backup("during.sqlite");
+    ASSERT_TRUE(cli.waitForLine("echo: burned", kBurnSeconds)) << cli.transcript();
+    // The handset still runs: its last records may be in the write-ahead log only.
+    const auto live = rawQuery(file("records.sqlite"), "SELECT id FROM records ORDER BY id");
+    const auto after = backup("after.sqlite");
+    EXPECT_EQ(after, live);
+    EXPECT_FALSE(live.empty());
+    EXPECT_TRUE(std::includes(live.begin(), live.end(), during.begin(), during.end()));
+    // A backup never writes over a file.
+    CliProcess again(AMFIELD_CLI_PATH, {"records", "backup", "--records", file("records.sqlite"),
+                                        file("after.sqlite")});
+    EXPECT_EQ(again.waitForExit(kStartUpSeconds), 2) << again.transcript();
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
+}
+
 // Killed in the middle of a plan burn: the records open afterwards, pass the integrity check and
 // hold a verified burn for every AM whose outcome the operator was shown.
 TEST_F(PlanCli, AKilledRunLosesNoRecordWhoseOutcomeWasShown) {

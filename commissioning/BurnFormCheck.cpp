@@ -1,6 +1,7 @@
 #include "commissioning/BurnFormCheck.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "commissioning/BurnFormValidation.h"
 
@@ -55,42 +56,75 @@ constexpr NameRule kNameRules[] = {
      N_("端口名称不能超过31个字符"), N_("端口名称只能包含可打印的ASCII字符")},
 };
 
+// The problem of one field, if it has one; its value goes into `values` when it has none. The rules
+// are those of checkBurnForm's comment.
+std::optional<DeferredText> checkField(BurnField field, const BurnFormTexts& texts,
+                                       BurnValues& values) {
+    if (field == BurnField::IP) {
+        if (texts.ip.empty())
+            return std::nullopt;
+        const auto address = ipv4AddressOf(texts.ip);
+        if (!address)
+            return DeferredText::of(N_("IP地址校验失败"));
+        values.ipAdd = *address;
+        return std::nullopt;
+    }
+    // Each number is compared as unsigned of the width it was read at, so a negative number is
+    // out of range rather than an illegal character.
+    for (const NumberRule& rule : kNumberRules) {
+        if (rule.field != field)
+            continue;
+        const std::string& text = texts.*rule.text;
+        if (text.empty())
+            return std::nullopt;
+        if (!isPureInt(text))
+            return DeferredText::of(kIllegalCharacterMessage, rule.name);
+        const std::uint64_t number = rule.wide ? static_cast<std::uint64_t>(saturatingInt64(text))
+                                               : static_cast<std::uint32_t>(saturatingInt32(text));
+        if (number > rule.max)
+            return DeferredText::of(rule.rangeMessage, rule.name);
+        values.*rule.value = static_cast<std::uint32_t>(number);
+        return std::nullopt;
+    }
+    // The AM stores each name as 8-bit text on one line: anything but printable ASCII would be
+    // stored as something else than what the operator sees.
+    for (const NameRule& rule : kNameRules) {
+        if (rule.field != field)
+            continue;
+        const std::string& text = texts.*rule.text;
+        if (utf16FromUtf8(text).size() > rule.limit)
+            return DeferredText::of(rule.lengthMessage);
+        if (!isPrintableAscii(text))
+            return DeferredText::of(rule.asciiMessage);
+        values.*rule.value = text;
+    }
+    return std::nullopt;
+}
+
+constexpr BurnField kFieldsInOrder[] = {
+    BurnField::IP,     BurnField::TPID1,      BurnField::TPID2,   BurnField::Pevlan,
+    BurnField::Cevlan, BurnField::DeviceName, BurnField::PortName};
+
 }  // namespace
 
 Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts,
                                                     const Translator& language) {
     BurnValues values;
-    if (!texts.ip.empty()) {
-        const auto address = ipv4AddressOf(texts.ip);
-        if (!address)
-            return BurnFormRejection{BurnField::IP, language.tr("IP地址校验失败")};
-        values.ipAdd = *address;
-    }
-    // Each number is compared as unsigned of the width it was read at, so a negative number is
-    // out of range rather than an illegal character.
-    for (const NumberRule& rule : kNumberRules) {
-        const std::string& text = texts.*rule.text;
-        if (text.empty())
-            continue;
-        if (!isPureInt(text))
-            return BurnFormRejection{rule.field, language.tr(kIllegalCharacterMessage, rule.name)};
-        const std::uint64_t number = rule.wide ? static_cast<std::uint64_t>(saturatingInt64(text))
-                                               : static_cast<std::uint32_t>(saturatingInt32(text));
-        if (number > rule.max)
-            return BurnFormRejection{rule.field, language.tr(rule.rangeMessage, rule.name)};
-        values.*rule.value = static_cast<std::uint32_t>(number);
-    }
-    // The AM stores each name as 8-bit text on one line: anything but printable ASCII would be
-    // stored as something else than what the operator sees.
-    for (const NameRule& rule : kNameRules) {
-        const std::string& text = texts.*rule.text;
-        if (utf16FromUtf8(text).size() > rule.limit)
-            return BurnFormRejection{rule.field, language.tr(rule.lengthMessage)};
-        if (!isPrintableAscii(text))
-            return BurnFormRejection{rule.field, language.tr(rule.asciiMessage)};
-        values.*rule.value = text;
+    for (BurnField field : kFieldsInOrder) {
+        if (auto problem = checkField(field, texts, values))
+            return BurnFormRejection{field, language.tr(*problem)};
     }
     return values;
+}
+
+std::vector<BurnFieldProblem> burnFormProblems(const BurnFormTexts& texts) {
+    std::vector<BurnFieldProblem> problems;
+    BurnValues values;
+    for (BurnField field : kFieldsInOrder) {
+        if (auto problem = checkField(field, texts, values))
+            problems.push_back(BurnFieldProblem{field, std::move(*problem)});
+    }
+    return problems;
 }
 
 bool isAllEmpty(const BurnFormTexts& t) {

@@ -12,8 +12,9 @@ namespace {
 constexpr const char* kRowPrefix = "planRow";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
 
-// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME", "-" for an empty value. A no-break
-// space keeps each value on the line of its name when a front end wraps the row.
+// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME"; an empty value (burned as 0 or an
+// empty name) shows as nothing after its name, as in the AM's basic information. A no-break space
+// keeps each value on the line of its name when a front end wraps the row.
 std::string valuesText(const PlanRow& row, const Translator& language) {
     const std::pair<const char*, const std::string*> items[] = {
         {N_("IP\u00A0%1"), &row.texts.ip},         {N_("TPID1\u00A0%1"), &row.texts.tpid1},
@@ -24,15 +25,35 @@ std::string valuesText(const PlanRow& row, const Translator& language) {
     for (const auto& [item, value] : items) {
         if (!text.empty())
             text += " · ";
-        text += language.tr(item, value->empty() ? std::string("-") : *value);
+        std::string shown = language.tr(item, *value);
+        for (std::string_view space : {"\u00A0", " "}) {
+            while (shown.size() > space.size() && shown.ends_with(space))
+                shown.resize(shown.size() - space.size());
+        }
+        text += shown;
     }
+    return text;
+}
+
+// "ESN — rejected: line N" and every problem of the row on a line of its own.
+std::string rejectedText(const PlanRejection& r, const AppEnvironment& env) {
+    std::string text =
+        env.tr("%1 — rejected: line %2", r.esn.empty() ? env.tr("(no ESN)") : r.esn, r.line);
+    for (const PlanProblem& problem : r.problems)
+        text += "\n" + describeProblem(problem, env.translator);
     return text;
 }
 
 }  // namespace
 
+std::string emptyValuesText(std::size_t rowsLeavingValuesEmpty, std::size_t rows,
+                            const Translator& language) {
+    return language.tr("%1 of the %2 rows leave values empty: they burn as 0 or an empty name.",
+                       rowsLeavingValuesEmpty, rows);
+}
+
 bool loadPlanFile(AppEnvironment& env, const std::string& path) {
-    auto plan = readPlanFile(path);
+    auto plan = readPlanFile(path, env.translator);
     if (!plan) {
         env.ui->showAlertWithTitle(env.tr("Site Plan"), plan.failure());
         return false;
@@ -98,6 +119,8 @@ void SitePlanViewController::refresh() {
     const std::size_t rows = plan ? plan->rows.size() : 0;
     const std::size_t verified = env_.site.verifiedRows();
     v.hint = env_.tr("Burn plan burns every online AM whose row is not verified yet.");
+    if (const std::size_t empty = plan ? plan->rowsLeavingValuesEmpty() : 0)
+        v.hint += "\n" + emptyValuesText(empty, rows, env_.translator);
     v.setText(kProgressBar, env_.tr("%1 of %2 rows verified", verified, rows));
     v.setValue(kProgressBar, rows ? static_cast<double>(verified) / static_cast<double>(rows) : 0);
     v.setText(kRecordsLabel, env_.site.records()
@@ -126,10 +149,8 @@ void SitePlanViewController::refresh() {
             v.add(makeElement(kRowPrefix + std::to_string(row.line), ElementKind::Row, text));
         }
         for (const PlanRejection& r : plan->rejected) {
-            Element e = makeElement(
-                kRowPrefix + std::to_string(r.line), ElementKind::Row,
-                env_.tr("%1 — rejected: line %2, %3: %4",
-                        r.esn.empty() ? env_.tr("(no ESN)") : r.esn, r.line, r.column, r.message));
+            Element e = makeElement(kRowPrefix + std::to_string(r.line), ElementKind::Row,
+                                    rejectedText(r, env_));
             e.enabled = false;
             v.add(e);
         }

@@ -75,7 +75,7 @@ ConsoleCommandInterpreter::~ConsoleCommandInterpreter() {
         wait_->deadline->invalidate();
 }
 
-std::string ConsoleCommandInterpreter::helpText() {
+std::string ConsoleCommandInterpreter::helpText(const std::string& applicationCommands) {
     return "commands:\n"
            "  show                      list the screen in front and what lies over it\n"
            "  press N|ID|TITLE          press button N of the list (or by id or title)\n"
@@ -85,10 +85,8 @@ std::string ConsoleCommandInterpreter::helpText() {
            "  ok                        press OK of the open alert, or close the result dialog\n"
            "  FIELD=TEXT                set a field: ip= tpid1= tpid2= pevlan= cevlan=\n"
            "                            devname= portname= (or any field id), empty clears\n"
-           "  textsize +|-              text size (the terminal has one; nothing changes)\n"
-           "  plan                      the site plan's rows and their states (--plan FILE)\n"
-           "  plan burn                 burn every online AM whose plan row is pending; the\n"
-           "                            next lines wait until it is over\n"
+           "  textsize +|-              text size (the terminal has one; nothing changes)\n" +
+           (applicationCommands.empty() ? std::string() : applicationCommands + "\n") +
            "  wait alert|dialog [S]     until an alert / a result dialog (or either) is open\n"
            "  wait overlay [S]          until the progress overlay is shown\n"
            "  wait hidden [S]           until no progress overlay is shown\n"
@@ -157,7 +155,7 @@ void ConsoleCommandInterpreter::run(const std::string& rawLine) {
         return;
     }
     if (word == "help") {
-        std::istringstream text(helpText());
+        std::istringstream text(helpText(commandsHelp));
         for (std::string l; std::getline(text, l);)
             ui_.print(l);
     } else if (word == "show") {

@@ -41,6 +41,8 @@ public:
     }
     // Commands beyond the interface's own (the site plan's): true when it took the command.
     std::function<bool(const std::string& word, const std::string& rest)> commands;
+    // Their lines of `help`, kept beside them.
+    std::string commandsHelp;
 
     bool isFinished() const { return finished_; }
     // Some wait ran out of time.
@@ -48,7 +50,8 @@ public:
     // 0, or 1 when a wait timed out.
     int exitStatus() const { return timedOut_ ? 1 : 0; }
 
-    static std::string helpText();
+    // Every command, with `applicationCommands` (lines of help) among them.
+    static std::string helpText(const std::string& applicationCommands = {});
 
 private:
     struct Wait {

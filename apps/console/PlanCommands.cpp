@@ -1,5 +1,8 @@
 #include "apps/console/PlanCommands.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "screens/AMStateInfoViewController.h"
 #include "screens/SitePlanViewController.h"
 
@@ -45,6 +48,13 @@ std::string PlanCommands::stateWord(const SiteSession::RowStatus& status) {
     return {};
 }
 
+std::string PlanCommands::helpText() {
+    return "  plan                      the site plan's rows and their states (--plan FILE)\n"
+           "  plan show ESN             one row's state and values (ESN in any letter case)\n"
+           "  plan burn                 burn every online AM whose plan row is pending; the\n"
+           "                            next lines wait until it is over";
+}
+
 bool PlanCommands::run(const std::string& word, const std::string& rest) {
     if (word != "plan")
         return false;
@@ -54,16 +64,41 @@ bool PlanCommands::run(const std::string& word, const std::string& rest) {
         list();
     } else if (rest == "burn") {
         burn();
+    } else if (rest.rfind("show ", 0) == 0 && rest.size() > 5) {
+        show(rest.substr(5));
     } else {
-        ui_.print("error: plan takes nothing or burn");
+        ui_.print("error: plan takes nothing, show ESN or burn");
     }
     return true;
 }
 
-void PlanCommands::printRejections() {
-    if (const SitePlan* plan = env_.site.plan()) {
-        for (const PlanRejection& r : plan->rejected) {
-            ui_.print("plan: line " + std::to_string(r.line) + ", " + r.column + ": " + r.message +
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// "line N, COLUMN: MESSAGE" for one problem of a rejected row.
+std::string problemLine(const PlanRejection& r, const PlanProblem& problem,
+                        const Translator& language) {
+    return "line " + std::to_string(r.line) + ", " + describeProblem(problem, language);
+}
+
+}  // namespace
+
+void PlanCommands::printLoaded() {
+    const SitePlan* plan = env_.site.plan();
+    if (!plan)
+        return;
+    ui_.print("plan: " + plan->source + ": " + std::to_string(plan->rows.size()) + " rows, " +
+              std::to_string(plan->rejected.size()) + " rejected");
+    if (const std::size_t empty = plan->rowsLeavingValuesEmpty())
+        ui_.print("plan: " + emptyValuesText(empty, plan->rows.size(), env_.translator));
+    for (const PlanRejection& r : plan->rejected) {
+        for (const PlanProblem& problem : r.problems) {
+            ui_.print("plan: " + problemLine(r, problem, env_.translator) +
                       (r.esn.empty() ? std::string() : " (" + r.esn + ")"));
         }
     }
@@ -75,10 +110,47 @@ void PlanCommands::list() {
         ui_.print("plan: " + row.esn + " " +
                   stateWord(env_.site.status(row, env_.singleton, env_.globalVariable)));
     }
-    for (const PlanRejection& r : plan.rejected)
-        ui_.print("plan: " + (r.esn.empty() ? "(no ESN)" : r.esn) + " rejected: line " +
-                  std::to_string(r.line) + ", " + r.column + ": " + r.message);
+    for (const PlanRejection& r : plan.rejected) {
+        for (const PlanProblem& problem : r.problems) {
+            ui_.print("plan: " + (r.esn.empty() ? "(no ESN)" : r.esn) +
+                      " rejected: " + problemLine(r, problem, env_.translator));
+        }
+    }
     summary();
+}
+
+void PlanCommands::show(const std::string& esn) {
+    const SitePlan& plan = *env_.site.plan();
+    bool found = false;
+    for (const PlanRow& row : plan.rows) {
+        if (!sameIgnoringCase(row.esn, esn))
+            continue;
+        found = true;
+        ui_.print("plan: " + row.esn + " " +
+                  stateWord(env_.site.status(row, env_.singleton, env_.globalVariable)) +
+                  " (line " + std::to_string(row.line) + ")");
+        const std::pair<const char*, const std::string*> values[] = {
+            {"ip", &row.texts.ip},
+            {"tpid1", &row.texts.tpid1},
+            {"tpid2", &row.texts.tpid2},
+            {"pevlan", &row.texts.pevlan},
+            {"cevlan", &row.texts.cevlan},
+            {"device_name", &row.texts.deviceName},
+            {"port_name", &row.texts.portName},
+            {"note", &row.note}};
+        for (const auto& [column, value] : values)
+            ui_.print("plan:   " + std::string(column) + ":" +
+                      (value->empty() ? "" : " " + *value));
+    }
+    for (const PlanRejection& r : plan.rejected) {
+        if (!sameIgnoringCase(r.esn, esn))
+            continue;
+        found = true;
+        for (const PlanProblem& problem : r.problems)
+            ui_.print("plan: " + r.esn + " rejected: " + problemLine(r, problem, env_.translator));
+    }
+    if (!found)
+        ui_.print("plan: no row for " + esn);
 }
 
 void PlanCommands::summary() {

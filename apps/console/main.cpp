@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
         interpreter.commands = [&planCommands](const std::string& word, const std::string& rest) {
             return planCommands.run(word, rest);
         };
+        interpreter.commandsHelp = PlanCommands::helpText();
         StdinLineReader reader(
             queue, STDIN_FILENO,
             [&interpreter](std::string line) { interpreter.lineReceived(line); },
@@ -118,11 +119,7 @@ int main(int argc, char** argv) {
             ui.print("box: " + describe(*env.link.boxOverride));
         ui.print(recordsProblem ? "records: none: " + *recordsProblem
                                 : "records: " + env.site.records()->path());
-        if (const SitePlan* plan = env.site.plan()) {
-            ui.print("plan: " + plan->source + ": " + std::to_string(plan->rows.size()) +
-                     " rows, " + std::to_string(plan->rejected.size()) + " rejected");
-            planCommands.printRejections();
-        }
+        planCommands.printLoaded();
         if (options.trace)
             ui.print("trace: " + *options.trace);
 

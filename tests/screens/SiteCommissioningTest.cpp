@@ -110,7 +110,7 @@ TEST_F(SiteCommissioning, PlanScreenShowsEveryRowsStateAndTheAMsAreMarked) {
     EXPECT_TRUE(startsWith(rowText(*plan, 3), "ESN-AM2-0001 — online PORT2\n"));
     EXPECT_TRUE(startsWith(rowText(*plan, 4), "ESN-ABSENT-01 — pending\n"));
     EXPECT_NE(rowText(*plan, 2).find("rack 1"), std::string::npos);
-    EXPECT_EQ(rowText(*plan, 5), "ESN-BAD-0001 — rejected: line 5, pevlan: Pevlan的范围是1~4094");
+    EXPECT_EQ(rowText(*plan, 5), "ESN-BAD-0001 — rejected: line 5\npevlan: Pevlan的范围是1~4094");
     EXPECT_EQ(plan->view().text("planProgress"), "0 of 3 rows verified");
     EXPECT_DOUBLE_EQ(plan->view().find("planProgress")->value, 0.0);
     // The link's replies stay with the AM state screen beneath.

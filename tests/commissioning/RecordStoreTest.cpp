@@ -290,8 +290,8 @@ TEST(BurnRecordDetails, DescribedForAPersonToRead) {
                                                "Cevlan烧录验证失败!"})),
         "Sent: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 4, Device Name AM-1, "
         "Port Name GE0/0/1\n"
-        "  ip: stored\n"
-        "  tpid1: 烧录VLANTYPE1失败!\n"
+        "  IP: stored\n"
+        "  TPID1: 烧录VLANTYPE1失败!\n"
         "Read back: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 5, Device Name "
         "AM-1, Port Name GE0/0/1\n"
         "Verification: Cevlan烧录验证失败!");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Refreshes docs/screenshots/: builds amfield-screenshots, which runs the handset offscreen against
 # its in-process burner box and visits every screen, saving one PNG per screen, and in English and in
-# Chinese the AM state screen, a refused field and the link-failure alert. Run it whenever the look
+# Chinese the AM state screen, the self-check table, a refused field and the link-failure alert. Run it whenever the look
 # changes and commit the PNGs.
 #   scripts/screenshots.sh [BUILD_DIR]      (default: build-screenshots)
 set -euo pipefail
@@ -25,7 +25,8 @@ shoot() {
         timeout 180 "$build/apps/qt/amfield-screenshots" "$tmp" "$@"
 }
 shoot
-# In English and in Chinese: the AM state screen, a refused field and the link-failure alert.
+# In English and in Chinese: the AM state screen, the self-check table, a refused field and the
+# link-failure alert.
 for lang in en zh; do
     mkdir -p "$tmp/$lang"
     (tmp="$tmp/$lang" && shoot --lang "$lang")
@@ -35,7 +36,7 @@ mkdir -p "$out"
 rm -f "$out"/*.png
 cp "$tmp"/*.png "$out"/
 for lang in en zh; do
-    cp "$tmp/$lang/$lang-01-am-state.png" "$tmp/$lang/$lang-08-form-error.png" \
-        "$tmp/$lang/$lang-12-link-failure.png" "$out"/
+    cp "$tmp/$lang/$lang-01-am-state.png" "$tmp/$lang/$lang-04-check-result.png" \
+        "$tmp/$lang/$lang-08-form-error.png" "$tmp/$lang/$lang-12-link-failure.png" "$out"/
 done
 echo "screenshots: $(ls "$out" | wc -l) pictures in ${out#$root/}"

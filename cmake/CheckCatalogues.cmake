@@ -1,10 +1,14 @@
 # Every text of the operator (what the sources pass through tr, trContext or N_) has a translation
 # in every catalogue, and every catalogue compiles with its placeholders matching:
 #   cmake -DSOURCE_DIR=<project> -DOUTPUT_DIR=<dir> -DXGETTEXT=... -DMSGMERGE=... -DMSGATTRIB=...
-#         -DMSGFMT=... "-DLANGUAGES=en;zh" [-DTEMPLATE_ONLY=ON] -P cmake/CheckCatalogues.cmake
+#         -DMSGFMT=... -DLANGUAGES=en,zh [-DPO_DIR=<dir>] [-DTEMPLATE_ONLY=ON]
+#         -P cmake/CheckCatalogues.cmake
+# LANGUAGES is separated by commas (or semicolons); PO_DIR holds the catalogues LANG.po (po/ of the
+# sources by default).
 # Run by ctest (test "Catalogues"): each text without a translation (or with a fuzzy one, which
 # msgfmt leaves out) is printed with the files that use it.
 # The sources are the layers whose texts the operator reads; the emulator and the tools are not.
+string(REPLACE "," ";" LANGUAGES "${LANGUAGES}")
 foreach(tool XGETTEXT MSGMERGE MSGATTRIB MSGFMT)
     if(NOT ${tool} OR NOT EXISTS "${${tool}}")
         message(FATAL_ERROR "${tool} not found (Debian: package gettext)")
@@ -38,9 +42,12 @@ if(TEMPLATE_ONLY)
     return()
 endif()
 
+if(NOT PO_DIR)
+    set(PO_DIR "${SOURCE_DIR}/po")
+endif()
 set(problems "")
 foreach(language IN LISTS LANGUAGES)
-    set(po "${SOURCE_DIR}/po/${language}.po")
+    set(po "${PO_DIR}/${language}.po")
     set(merged "${OUTPUT_DIR}/${language}.merged.po")
     # The template's texts with this catalogue's translations: a text the catalogue lacks comes
     # out untranslated.

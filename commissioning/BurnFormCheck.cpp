@@ -16,16 +16,16 @@ bool isPrintableAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-// Reads one item's text into `values`; the message when the rule refuses it.
-std::optional<std::string> checkItem(const BurnItemSpec& spec, const std::string& text,
-                                     BurnValues& values, const Translator& language) {
+// Reads one item's text into `values`; the message (untranslated) when the rule refuses it.
+std::optional<DeferredText> checkItem(const BurnItemSpec& spec, const std::string& text,
+                                      BurnValues& values) {
     switch (spec.rule) {
         case BurnFormRule::Address: {
             if (text.empty())
                 return std::nullopt;
             const auto address = ipv4AddressOf(text);
             if (!address)
-                return language.tr(spec.rangeMessage);
+                return DeferredText::of(spec.rangeMessage);
             values.*spec.number = *address;
             return std::nullopt;
         }
@@ -34,14 +34,14 @@ std::optional<std::string> checkItem(const BurnItemSpec& spec, const std::string
             if (text.empty())
                 return std::nullopt;
             if (!isPureInt(text))
-                return language.tr(kIllegalCharacterMessage, spec.ruleName);
+                return DeferredText::of(kIllegalCharacterMessage, spec.ruleName);
             // Compared as unsigned of the width it was read at, so a negative number is out of
             // range rather than an illegal character.
             const bool vlan = spec.rule == BurnFormRule::Vlan;
             const std::uint64_t number = vlan ? static_cast<std::uint64_t>(saturatingInt64(text))
                                               : static_cast<std::uint32_t>(saturatingInt32(text));
             if (number > (vlan ? kVlanMax : kTpidMax))
-                return language.tr(spec.rangeMessage, spec.ruleName);
+                return DeferredText::of(spec.rangeMessage, spec.ruleName);
             values.*spec.number = static_cast<std::uint32_t>(number);
             return std::nullopt;
         }
@@ -49,9 +49,9 @@ std::optional<std::string> checkItem(const BurnItemSpec& spec, const std::string
             // The AM stores each name as 8-bit text on one line: anything but printable ASCII
             // would be stored as something else than what the operator sees.
             if (utf16FromUtf8(text).size() > spec.nameLimit)
-                return language.tr(spec.rangeMessage);
+                return DeferredText::of(spec.rangeMessage);
             if (!isPrintableAscii(text))
-                return language.tr(spec.asciiMessage);
+                return DeferredText::of(spec.asciiMessage);
             values.*spec.name = text;
             return std::nullopt;
     }
@@ -64,10 +64,20 @@ Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts,
                                                     const Translator& language) {
     BurnValues values;
     for (const BurnItemSpec& spec : kBurnItems) {
-        if (auto refused = checkItem(spec, texts.*spec.text, values, language))
-            return BurnFormRejection{spec.item, std::move(*refused)};
+        if (auto refused = checkItem(spec, texts.*spec.text, values))
+            return BurnFormRejection{spec.item, language.tr(*refused)};
     }
     return values;
+}
+
+std::vector<BurnFieldProblem> burnFormProblems(const BurnFormTexts& texts) {
+    std::vector<BurnFieldProblem> problems;
+    BurnValues values;
+    for (const BurnItemSpec& spec : kBurnItems) {
+        if (auto refused = checkItem(spec, texts.*spec.text, values))
+            problems.push_back(BurnFieldProblem{spec.item, std::move(*refused)});
+    }
+    return problems;
 }
 
 bool isAllEmpty(const BurnFormTexts& texts) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "i18n/Translator.h"
 #include "protocol/BurnItems.h"
@@ -31,6 +32,19 @@ struct BurnFormRejection {
 // The messages are in `language`. Pure: no state is read or changed.
 Result<BurnValues, BurnFormRejection> checkBurnForm(
     const BurnFormTexts& texts, const Translator& language = Translator::original());
+
+// One refused field with its message not yet translated.
+struct BurnFieldProblem {
+    BurnItem field;
+    DeferredText message;
+    bool operator==(const BurnFieldProblem&) const = default;
+};
+
+// Every field that checkBurnForm would refuse, in the order of BurnItem, each with the message
+// checkBurnForm gives for it (untranslated: the caller shows it in the operator's language). Empty
+// exactly when checkBurnForm accepts the texts. For the plan reader, which reports every problem of
+// a row at once.
+std::vector<BurnFieldProblem> burnFormProblems(const BurnFormTexts& texts);
 
 // Every one of the seven texts is empty: the burn screen then asks before sending.
 bool isAllEmpty(const BurnFormTexts& texts);

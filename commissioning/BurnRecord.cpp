@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "protocol/NumberText.h"
 
@@ -126,41 +127,60 @@ std::string scalarText(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string valuesLine(const json& values) {
+// The burn items by their keys in the details, and their names for the operator.
+
+std::string itemName(const std::string& key, const Translator& language) {
+    if (const auto item = burnItemForKey(key))
+        return language.tr(burnItemSpec(*item).label);
+    return key;
+}
+
+std::string valuesLine(const json& values, const Translator& language) {
     if (!values.is_object())
-        return "none";
+        return language.tr("none");
     std::string line;
     for (const BurnItemSpec& spec : kBurnItems) {
         const auto it = values.find(spec.key);
-        line += (line.empty() ? "" : ", ") + std::string(spec.label) + " " +
+        line += (line.empty() ? "" : ", ") + language.tr(spec.label) + " " +
                 (it == values.end() ? std::string("-") : scalarText(*it));
     }
     return line;
 }
 
+// An item's result: "stored", or the alert its reply raised (kept as it was shown).
+std::string resultText(const json& result, const Translator& language) {
+    const std::string text = scalarText(result);
+    return text == "stored" ? language.tr("stored") : text;
+}
+
 }  // namespace
 
-std::string describeRecordDetails(std::string_view detailsJson) {
+std::string describeRecordDetails(std::string_view detailsJson, const Translator& language) {
     const json document = json::parse(detailsJson, nullptr, /*allow_exceptions=*/false);
     if (!document.is_object())
         return std::string(detailsJson);
     if (document.contains("sent")) {
-        std::string text = "Sent: " + valuesLine(document["sent"]);
+        std::string text = language.tr("Sent: %1", valuesLine(document["sent"], language));
         if (const auto items = document.find("items");
             items != document.end() && items->is_array()) {
             for (const json& item : *items) {
-                if (item.is_object())
-                    text += "\n  " + scalarText(item.value("item", json())) + ": " +
-                            scalarText(item.value("result", json()));
+                if (item.is_object()) {
+                    text += "\n  " +
+                            language.tr("%1: %2",
+                                        itemName(scalarText(item.value("item", json())), language),
+                                        resultText(item.value("result", json()), language));
+                }
             }
         }
-        text += "\nRead back: " + valuesLine(document.value("read_back", json()));
+        text += "\n" + language.tr("Read back: %1",
+                                   valuesLine(document.value("read_back", json()), language));
         const std::string verification = scalarText(document.value("verification", json("")));
-        text += "\nVerification: " + (verification.empty() ? std::string("matched") : verification);
+        text += "\n" + language.tr("Verification: %1",
+                                   verification.empty() ? language.tr("matched") : verification);
         return text;
     }
     if (document.contains("title") || document.contains("text"))
-        return "Shown: " + scalarText(document.value("title", json(""))) + "\n" +
+        return language.tr("Shown: %1", scalarText(document.value("title", json("")))) + "\n" +
                scalarText(document.value("text", json("")));
     return std::string(detailsJson);
 }

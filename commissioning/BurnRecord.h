@@ -55,9 +55,11 @@ std::string shownDetailsJson(std::string_view title, std::string_view text,
 // The values of shown details, when they hold them whole.
 std::optional<BurnValues> shownBurnValues(std::string_view detailsJson);
 
-// A record's details as lines a person reads: the values sent, each item's result, the values read
-// back and the verification of a burn; the title and text that were shown. Details of any other
-// form come back as they are.
-std::string describeRecordDetails(std::string_view detailsJson);
+// A record's details as lines a person reads, in `language`: the values sent, each item's result,
+// the values read back and the verification of a burn; the title and text that were shown. The
+// alerts and texts inside are kept as they were shown. Details of any other form come back as they
+// are.
+std::string describeRecordDetails(std::string_view detailsJson,
+                                  const Translator& language = Translator::original());
 
 }  // namespace amfield

@@ -1,5 +1,8 @@
 #include "commissioning/Csv.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace amfield::csv {
 namespace {
 
@@ -16,7 +19,8 @@ std::size_t skipLineEnd(std::string_view text, std::size_t pos) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    Parser(std::string_view text, char separator)
+        : text_(text), separator_(separator), cellEnds_{separator, '\r', '\n'} {}
 
     Table run() {
         Table table;
@@ -45,7 +49,7 @@ private:
             if (pos_ < text_.size() && text_[pos_] == '"') {
                 if (!readQuoted(cell))
                     return false;
-                if (pos_ < text_.size() && text_[pos_] != ',' && !isLineEnd(text_[pos_])) {
+                if (pos_ < text_.size() && text_[pos_] != separator_ && !isLineEnd(text_[pos_])) {
                     if (!row.strayTextInCell)
                         row.strayTextInCell = row.cells.size() - 1;
                     readUnquoted(cell);
@@ -55,7 +59,7 @@ private:
             }
             if (pos_ >= text_.size())
                 return true;
-            if (text_[pos_] == ',') {
+            if (text_[pos_] == separator_) {
                 ++pos_;
                 continue;
             }
@@ -65,9 +69,10 @@ private:
         }
     }
 
-    // Up to the next comma or line end; a quote inside is plain text.
+    // Up to the next separator or line end; a quote inside is plain text.
     void readUnquoted(std::string& cell) {
-        const std::size_t end = text_.find_first_of(",\r\n", pos_);
+        const std::size_t end =
+            text_.find_first_of(std::string_view(cellEnds_, std::size(cellEnds_)), pos_);
         const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
         cell.append(text_.substr(pos_, stop - pos_));
         pos_ = stop;
@@ -99,18 +104,50 @@ private:
     }
 
     std::string_view text_;
+    char separator_;
+    const char cellEnds_[3];  // what ends an unquoted cell: the separator and the line ends
     std::size_t pos_ = 0;
     int line_ = 1;
 };
 
 }  // namespace
 
-Table parse(std::string_view text) {
-    return Parser(text).run();
+char detectSeparator(std::string_view text) {
+    std::size_t counts[std::size(kSeparators)] = {};
+    bool quoted = false;
+    bool content = false;  // the row holds more than separators and spaces
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+            content = true;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (isLineEnd(c)) {
+            if (content)
+                break;
+            std::fill(std::begin(counts), std::end(counts), 0);  // a blank or empty row
+            continue;
+        }
+        const char* separator = std::find(std::begin(kSeparators), std::end(kSeparators), c);
+        if (separator != std::end(kSeparators))
+            ++counts[separator - std::begin(kSeparators)];
+        else if (c != ' ')
+            content = true;
+    }
+    const std::size_t* most = std::max_element(std::begin(counts), std::end(counts));
+    return *most == 0 ? ',' : kSeparators[most - std::begin(counts)];
 }
 
-void appendCell(std::string& out, std::string_view cell) {
-    const bool quote = cell.find_first_of(",\"\r\n") != std::string_view::npos ||
+Table parse(std::string_view text, char separator) {
+    return Parser(text, separator).run();
+}
+
+void appendCell(std::string& out, std::string_view cell, char separator) {
+    const char special[] = {separator, '"', '\r', '\n'};
+    const bool quote = cell.find_first_of(std::string_view(special, 4)) != std::string_view::npos ||
                        (!cell.empty() && (cell.front() == ' ' || cell.back() == ' '));
     if (!quote) {
         out.append(cell);

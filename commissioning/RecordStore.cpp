@@ -404,7 +404,7 @@ Result<std::size_t, RecordsError> RecordStore::forEach(
     std::string sql = kColumns;
     std::string where;
     if (query.esn)
-        where += " AND esn = ?";
+        where += query.esnInAnyCase ? " AND esn = ? COLLATE NOCASE" : " AND esn = ?";
     if (query.sinceMs)
         where += " AND time_ms >= ?";
     if (!where.empty())

@@ -34,7 +34,8 @@ namespace amfield {
 Result<std::string, RecordsError> defaultRecordsPath(bool createFolder);
 
 struct RecordQuery {
-    std::optional<std::string> esn = std::nullopt;       // exactly this ESN
+    std::optional<std::string> esn = std::nullopt;  // exactly this ESN
+    bool esnInAnyCase = false;                      // the ESN's letters A to Z match in either case
     std::optional<std::int64_t> sinceMs = std::nullopt;  // at or after this UTC time
     std::optional<std::size_t> limit = std::nullopt;     // at most this many
     bool oldestFirst = false;                            // newest first unless set

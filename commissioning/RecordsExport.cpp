@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "                  ~/.local/share/amfield/records.sqlite)\n"
     "  --format F      csv (default; for spreadsheets) or json\n"
     "  --since TIME    only records at or after TIME, in UTC: 2026-12-13T08:00:00Z or 2026-12-13\n"
-    "  --esn ESN       only the records of the AM with this ESN\n";
+    "  --esn ESN       only the records of the AM with this ESN (in any letter case)\n";
 
 constexpr const char* kCsvHeader =
     "id,time_utc,box,port,esn,mac,operation,outcome,alert,details,burn_id,reason,handset,host,"
@@ -152,6 +152,7 @@ Result<ExportCommand, std::string> parseExportOptions(const std::vector<std::str
             command.query.sinceMs = *micros / 1000 + (*micros % 1000 > 0 ? 1 : 0);
         } else {
             command.query.esn = *value;
+            command.query.esnInAnyCase = true;  // typed by hand, often not as the label reads
         }
     }
     return command;

@@ -32,9 +32,10 @@ Result<std::size_t, RecordsError> exportRecords(const RecordStore& store, const 
 
 // The command `records export [--records PATH] [--format csv|json] [--since TIME] [--esn ESN]`
 // of amfield-cli; `args` are the words after "records". TIME is a UTC time in ISO 8601
-// (2026-12-13T08:00:00Z) or a date (2026-12-13). The records are opened for reading only, so the
-// handset may be running. Exit status: 0 when written, 1 when the export stopped part-way, 2 for a
-// bad command line or records that cannot be opened (the message on `err` names the file).
+// (2026-12-13T08:00:00Z) or a date (2026-12-13); ESN matches in any letter case. The records are
+// opened for reading only, so the handset may be running. Exit status: 0 when written, 1 when the
+// export stopped part-way, 2 for a bad command line or records that cannot be opened (the message
+// on `err` names the file).
 int runRecordsExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace amfield

@@ -30,8 +30,12 @@ enum Column {
     kColumns
 };
 
+// The columns as the documentation spells them, and as the header is compared: letter case,
+// spaces, '_' and '-' left out.
 constexpr std::array<const char*, kColumns> kColumnNames = {
     "esn", "ip", "tpid1", "tpid2", "pevlan", "cevlan", "device_name", "port_name", "note"};
+constexpr std::array<const char*, kColumns> kColumnKeys = {
+    "esn", "ip", "tpid1", "tpid2", "pevlan", "cevlan", "devicename", "portname", "note"};
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -52,17 +56,29 @@ int lineOf(std::string_view text, std::size_t offset) {
     return line;
 }
 
-std::string trimmedLower(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+void trim(std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1]))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    text = text.substr(begin, end - begin);
+}
+
+// A header name as it is compared.
+std::string columnKey(std::string_view name) {
+    std::string key;
+    for (char c : name) {
+        if (c == ' ' || c == '\t' || c == '_' || c == '-')
+            continue;
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
     }
-    return out;
+    return key;
 }
 
 bool allCellsEmpty(const csv::Row& row) {
@@ -92,55 +108,54 @@ std::string knownColumnList() {
     return list;
 }
 
-Result<Header, std::string> readHeader(const csv::Row& row) {
+// The header, or why it cannot be one (naming the file, `source`).
+Result<Header, DeferredText> readHeader(const csv::Row& row, const std::string& source) {
     Header header;
     std::size_t width = row.cells.size();
-    while (width > 0 && trimmedLower(row.cells[width - 1]).empty())
+    while (width > 0 && row.cells[width - 1].empty())
         --width;  // spreadsheets pad the header with empty cells
     header.width = width;
     for (std::size_t i = 0; i < width; ++i) {
-        const std::string name = trimmedLower(row.cells[i]);
+        const std::string& name = row.cells[i];
         if (name.empty())
-            return "column " + std::to_string(i + 1) + " of the header has no name";
-        const auto known = std::find(kColumnNames.begin(), kColumnNames.end(), name);
-        if (known == kColumnNames.end()) {
-            return "unknown column \"" + row.cells[i] +
-                   "\" in the header (known columns: " + knownColumnList() + ")";
+            return DeferredText::of(N_("%1: line %2: column %3 of the header has no name"), source,
+                                    row.line, i + 1);
+        const auto known = std::find(kColumnKeys.begin(), kColumnKeys.end(), columnKey(name));
+        if (known == kColumnKeys.end()) {
+            return DeferredText::of(
+                N_("%1: line %2: unknown column \"%3\" in the header (known columns: %4)"), source,
+                row.line, name, knownColumnList());
         }
-        const auto column = static_cast<Column>(known - kColumnNames.begin());
-        if (header.index[column])
-            return "column \"" + name + "\" appears twice in the header";
+        const auto column = static_cast<Column>(known - kColumnKeys.begin());
+        if (header.index[column]) {
+            return DeferredText::of(N_("%1: line %2: column \"%3\" appears twice in the header"),
+                                    source, row.line, kColumnNames[column]);
+        }
         header.index[column] = i;
-        header.names.push_back(row.cells[i]);
+        header.names.push_back(name);
     }
     if (!header.index[kEsn])
-        return std::string("the header has no esn column");
+        return DeferredText::of(N_("%1: line %2: the header has no esn column"), source, row.line);
     return header;
 }
 
-// The first structural problem of a data row, as a rejection without its ESN.
-std::optional<PlanRejection> structuralProblem(const Header& header, const csv::Row& row) {
+// The problems of a data row that lie in its cells rather than in its values.
+void addCellProblems(const Header& header, const csv::Row& row, std::vector<PlanProblem>& out) {
     for (std::size_t i = header.width; i < row.cells.size(); ++i) {
         if (!row.cells[i].empty()) {
-            return PlanRejection{row.line,
-                                 "column " + std::to_string(i + 1),
-                                 "the row has a value in column " + std::to_string(i + 1) +
-                                     " but the header names only " + std::to_string(header.width) +
-                                     " columns",
-                                 {}};
+            out.push_back(PlanProblem{
+                {},
+                DeferredText::of(
+                    N_("the row has a value in column %1 but the header names only %2 columns"),
+                    i + 1, header.width)});
+            break;
         }
     }
     if (row.strayTextInCell && *row.strayTextInCell < header.width) {
-        return PlanRejection{row.line,
-                             header.names[*row.strayTextInCell],
-                             "text follows the closing quote of the cell",
-                             {}};
+        out.push_back(
+            PlanProblem{header.names[*row.strayTextInCell],
+                        DeferredText::of(N_("text follows the closing quote of the cell"))});
     }
-    return std::nullopt;
-}
-
-bool isBlankEsn(const std::string& esn) {
-    return esn.find_first_not_of(' ') == std::string::npos;
 }
 
 std::string linesList(const std::vector<int>& lines) {
@@ -150,11 +165,16 @@ std::string linesList(const std::vector<int>& lines) {
     return list;
 }
 
-std::string refusal(const std::string& source, const std::string& why) {
-    return source + ": " + why;
-}
-
 }  // namespace
+
+bool PlanRow::leavesValuesEmpty() const {
+    for (const std::string* text : {&texts.ip, &texts.tpid1, &texts.tpid2, &texts.pevlan,
+                                    &texts.cevlan, &texts.deviceName, &texts.portName}) {
+        if (text->empty())
+            return true;
+    }
+    return false;
+}
 
 const PlanRow* SitePlan::find(std::string_view esn) const {
     for (const PlanRow& row : rows) {
@@ -164,10 +184,21 @@ const PlanRow* SitePlan::find(std::string_view esn) const {
     return nullptr;
 }
 
-Result<SitePlan, std::string> readPlanText(std::string_view bytes, std::string sourceName) {
+std::size_t SitePlan::rowsLeavingValuesEmpty() const {
+    return static_cast<std::size_t>(std::count_if(
+        rows.begin(), rows.end(), [](const PlanRow& r) { return r.leavesValuesEmpty(); }));
+}
+
+std::string describeProblem(const PlanProblem& problem, const Translator& language) {
+    const std::string message = language.tr(problem.message);
+    return problem.column.empty() ? message : language.tr("%1: %2", problem.column, message);
+}
+
+Result<SitePlan, std::string> readPlanText(std::string_view bytes, std::string sourceName,
+                                           const Translator& language) {
     if (bytes.size() > kMaxPlanBytes) {
-        return refusal(sourceName, "is " + std::to_string(bytes.size()) +
-                                       " bytes, more than a site plan may be (8 MiB)");
+        return language.tr("%1: is %2 bytes, more than a site plan may be (8 MiB)", sourceName,
+                           bytes.size());
     }
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         bytes.remove_prefix(kByteOrderMark.size());
@@ -176,30 +207,33 @@ Result<SitePlan, std::string> readPlanText(std::string_view bytes, std::string s
         if (c < 0x20 && c != '\t' && c != '\r' && c != '\n') {
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", c);
-            return refusal(sourceName, "holds binary data (byte " + std::string(code) +
-                                           " on line " + std::to_string(lineOf(bytes, i)) +
-                                           "); a site plan is CSV text");
+            return language.tr(
+                "%1: holds binary data (byte %2 on line %3); a site plan is CSV text", sourceName,
+                code, lineOf(bytes, i));
         }
     }
     if (const auto bad = firstInvalidUtf8(bytes)) {
-        return refusal(sourceName, "is not UTF-8 text (line " +
-                                       std::to_string(lineOf(bytes, *bad)) +
-                                       "); save the spreadsheet as CSV UTF-8");
+        return language.tr("%1: is not UTF-8 text (line %2); save the spreadsheet as CSV UTF-8",
+                           sourceName, lineOf(bytes, *bad));
     }
 
-    csv::Table table = csv::parse(bytes);
+    const char separator = csv::detectSeparator(bytes);
+    csv::Table table = csv::parse(bytes, separator);
     if (table.unclosedQuoteLine) {
-        return refusal(sourceName, "line " + std::to_string(*table.unclosedQuoteLine) +
-                                       ": a quoted cell is never closed");
+        return language.tr("%1: line %2: a quoted cell is never closed", sourceName,
+                           *table.unclosedQuoteLine);
     }
     auto& rows = table.rows;
+    for (csv::Row& row : rows) {
+        for (std::string& cell : row.cells)
+            trim(cell);
+    }
     rows.erase(std::remove_if(rows.begin(), rows.end(), allCellsEmpty), rows.end());
     if (rows.empty())
-        return refusal(sourceName, "is empty: it has no header row");
-    auto header = readHeader(rows.front());
+        return language.tr("%1: is empty: it has no header row", sourceName);
+    auto header = readHeader(rows.front(), sourceName);
     if (!header)
-        return refusal(sourceName,
-                       "line " + std::to_string(rows.front().line) + ": " + header.failure());
+        return language.tr(header.failure());
     const Header& h = header.value();
 
     std::unordered_map<std::string, std::vector<int>> linesOfEsn;
@@ -208,62 +242,60 @@ Result<SitePlan, std::string> readPlanText(std::string_view bytes, std::string s
 
     SitePlan plan;
     plan.source = sourceName;
+    plan.separator = separator;
     for (std::size_t r = 1; r < rows.size(); ++r) {
         const csv::Row& row = rows[r];
         PlanRow planRow;
         planRow.line = row.line;
         planRow.esn = h.cell(row, kEsn);
-        const auto reject = [&](std::string column, std::string message) {
-            plan.rejected.push_back(
-                PlanRejection{row.line, std::move(column), std::move(message), planRow.esn});
+        std::vector<PlanProblem> problems;
+        addCellProblems(h, row, problems);
+        const auto esnProblem = [&](DeferredText message) {
+            problems.push_back(PlanProblem{h.nameOf(kEsn), std::move(message)});
         };
-        if (auto problem = structuralProblem(h, row)) {
-            reject(problem->column, problem->message);
-            continue;
-        }
-        if (isBlankEsn(planRow.esn)) {
-            reject(h.nameOf(kEsn), "the ESN is empty");
-            continue;
-        }
-        if (planRow.esn.size() > kMaxEsnBytes) {
-            reject(h.nameOf(kEsn), "the ESN is longer than 32 bytes");
-            continue;
-        }
-        if (const auto& lines = linesOfEsn[planRow.esn]; lines.size() > 1) {
-            reject(h.nameOf(kEsn), "the ESN " + planRow.esn + " is on more than one row (lines " +
-                                       linesList(lines) + ")");
-            continue;
+        if (planRow.esn.empty()) {
+            esnProblem(DeferredText::of(N_("the ESN is empty")));
+        } else {
+            if (planRow.esn.size() > kMaxEsnBytes)
+                esnProblem(DeferredText::of(N_("the ESN is longer than 32 bytes")));
+            if (const auto& lines = linesOfEsn[planRow.esn]; lines.size() > 1) {
+                esnProblem(DeferredText::of(N_("the ESN %1 is on more than one row (lines %2)"),
+                                            planRow.esn, linesList(lines)));
+            }
         }
         planRow.texts =
             BurnFormTexts{h.cell(row, kIp),      h.cell(row, kTpid1),  h.cell(row, kTpid2),
                           h.cell(row, kPevlan),  h.cell(row, kCevlan), h.cell(row, kDeviceName),
                           h.cell(row, kPortName)};
-        auto checked = checkBurnForm(planRow.texts);
-        if (!checked) {
-            reject(h.nameOf(columnOfField(checked.failure().field)), checked.failure().message);
+        for (BurnFieldProblem& p : burnFormProblems(planRow.texts))
+            problems.push_back(PlanProblem{h.nameOf(columnOfField(p.field)), std::move(p.message)});
+        if (!problems.empty()) {
+            plan.rejected.push_back(PlanRejection{row.line, planRow.esn, std::move(problems)});
             continue;
         }
-        planRow.values = std::move(checked).value();
+        planRow.values = checkBurnForm(planRow.texts).value();
         planRow.note = h.cell(row, kNote);
         plan.rows.push_back(std::move(planRow));
     }
 
     if (plan.rows.empty()) {
         if (plan.rejected.empty())
-            return refusal(sourceName, "has a header but no rows");
+            return language.tr("%1: has a header but no rows", sourceName);
         const PlanRejection& first = plan.rejected.front();
-        return refusal(sourceName, "no row can be loaded: " + std::to_string(plan.rejected.size()) +
-                                       " rejected, the first on line " +
-                                       std::to_string(first.line) + " (" + first.column +
-                                       "): " + first.message);
+        return language.tr("%1: no row can be loaded: %2 rejected, the first on line %3, %4",
+                           sourceName, plan.rejected.size(), first.line,
+                           describeProblem(first.problems.front(), language));
     }
     return plan;
 }
 
-Result<SitePlan, std::string> readPlanFile(const std::string& path) {
+Result<SitePlan, std::string> readPlanFile(const std::string& path, const Translator& language) {
+    const auto unreadable = [&](int error) {
+        return language.tr("%1: cannot be read (%2)", path, std::strerror(error));
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return refusal(path, std::string("cannot be read (") + std::strerror(errno) + ")");
+        return unreadable(errno);
     // One byte more than the cap is enough to know that the file is too large, whatever it is
     // (a device that never ends included).
     std::string bytes;
@@ -286,11 +318,11 @@ Result<SitePlan, std::string> readPlanFile(const std::string& path) {
     }
     ::close(fd);
     if (readError != 0)
-        return refusal(path, std::string("cannot be read (") + std::strerror(readError) + ")");
+        return unreadable(readError);
     if (filled > kMaxPlanBytes)
-        return refusal(path, "is larger than a site plan may be (8 MiB)");
+        return language.tr("%1: is larger than a site plan may be (8 MiB)", path);
     bytes.resize(filled);
-    return readPlanText(bytes, path);
+    return readPlanText(bytes, path, language);
 }
 
 }  // namespace amfield

@@ -63,6 +63,14 @@ std::size_t planRows(const SiteReport& report) {
     return report.rows.size() + report.rejected.size();
 }
 
+// Every problem of a rejected row, "COLUMN: MESSAGE; COLUMN: MESSAGE", in the texts as built.
+std::string problemsText(const PlanRejection& r) {
+    std::string text;
+    for (const PlanProblem& p : r.problems)
+        text += (text.empty() ? "" : "; ") + describeProblem(p, Translator::original());
+    return text;
+}
+
 std::string summaryText(const SiteReport& report) {
     return std::to_string(report.verified()) + " of " + std::to_string(planRows(report)) +
            " verified";
@@ -110,7 +118,7 @@ void writeReportCsv(const SiteReport& report, std::ostream& out) {
     };
     for (const PlanRejection& r : report.rejected) {
         withoutValues({"rejected", std::to_string(r.line), r.esn, "rejected", "", "", "", "",
-                       r.column + ": " + r.message},
+                       problemsText(r)},
                       "");
     }
     for (const ReportAmNotInPlan& am : report.notInPlan) {
@@ -181,9 +189,13 @@ void writeReportJson(const SiteReport& report, std::ostream& out) {
                             {"note", r.row.note}});
     }
     json rejected = json::array();
-    for (const PlanRejection& r : report.rejected)
-        rejected.push_back(
-            json{{"line", r.line}, {"esn", r.esn}, {"column", r.column}, {"reason", r.message}});
+    for (const PlanRejection& r : report.rejected) {
+        json problems = json::array();
+        for (const PlanProblem& p : r.problems)
+            problems.push_back(
+                json{{"column", p.column}, {"reason", Translator::original().tr(p.message)}});
+        rejected.push_back(json{{"line", r.line}, {"esn", r.esn}, {"problems", problems}});
+    }
     json notInPlan = json::array();
     for (const ReportAmNotInPlan& am : report.notInPlan)
         notInPlan.push_back(
@@ -361,9 +373,11 @@ void writeReportHtml(const SiteReport& report, std::ostream& out) {
     else
         out << "<table><tr><th>Line</th><th>ESN</th><th>Column</th><th>Reason</th></tr>\n";
     for (const PlanRejection& r : report.rejected) {
-        out << "<tr><td class=\"n\">" << r.line << "</td><td>" << escaped(r.esn) << "</td><td>"
-            << escaped(r.column) << "</td><td><span class=\"s rejected\">" << escaped(r.message)
-            << "</span></td></tr>\n";
+        for (const PlanProblem& p : r.problems) {
+            out << "<tr><td class=\"n\">" << r.line << "</td><td>" << escaped(r.esn) << "</td><td>"
+                << escaped(p.column) << "</td><td><span class=\"s rejected\">"
+                << escaped(Translator::original().tr(p.message)) << "</span></td></tr>\n";
+        }
     }
     if (!report.rejected.empty())
         out << "</table>\n";

@@ -1,8 +1,11 @@
 // Site plans on arbitrary bytes: whole files with or without a byte-order mark, quotes, every
-// kind of line end and every form rule. Whatever loads must be what the burn form would accept,
-// with unique ESNs; the CSV reader's rows must survive being written and read again.
+// kind of line end, every separator and every form rule. Whatever loads must be what the burn form
+// would accept, with unique ESNs; every rejected row names its problems; the CSV reader's rows must
+// survive being written and read again with the separator found in the header.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,17 +31,24 @@ void checkPlan(std::string_view text) {
     for (const PlanRow& row : plan->rows) {
         check(row.line >= 2);
         check(!row.esn.empty() && row.esn.size() <= kMaxEsnBytes);
+        check(row.esn.front() != ' ' && row.esn.back() != ' ');  // cells are trimmed
         check(esns.insert(row.esn).second);
         check(plan->find(row.esn) == &row);
         const auto again = checkBurnForm(row.texts);
         check(again.ok() && again.value() == row.values);
     }
-    for (const PlanRejection& r : plan->rejected)
-        check(r.line >= 2 && !r.message.empty() && !r.column.empty());
+    for (const PlanRejection& r : plan->rejected) {
+        check(r.line >= 2 && !r.problems.empty());
+        for (const PlanProblem& problem : r.problems)
+            check(!problem.message.msgid.empty() && !describeProblem(problem, {}).empty());
+    }
 }
 
 void checkCsvRoundTrip(std::string_view text) {
-    const csv::Table table = csv::parse(text);
+    const char separator = csv::detectSeparator(text);
+    check(std::find(std::begin(csv::kSeparators), std::end(csv::kSeparators), separator) !=
+          std::end(csv::kSeparators));
+    const csv::Table table = csv::parse(text, separator);
     std::string written;
     std::size_t kept = 0;
     for (const csv::Row& row : table.rows) {
@@ -47,13 +57,13 @@ void checkCsvRoundTrip(std::string_view text) {
             continue;
         for (std::size_t i = 0; i < row.cells.size(); ++i) {
             if (i > 0)
-                written += ',';
-            csv::appendCell(written, row.cells[i]);
+                written += separator;
+            csv::appendCell(written, row.cells[i], separator);
         }
         written += "\r\n";
         ++kept;
     }
-    const csv::Table again = csv::parse(written);
+    const csv::Table again = csv::parse(written, separator);
     check(!again.unclosedQuoteLine && again.rows.size() == kept);
     std::size_t k = 0;
     for (const csv::Row& row : table.rows) {

@@ -31,6 +31,29 @@ constexpr const char* N_(const char* text) {
 // '%' that begins none, stay as they are.
 std::string formatText(std::string_view format, const std::vector<std::string>& args);
 
+// A text to be translated where it is shown rather than where it is made: the catalogue key (marked
+// with N_ where it is written) and the values of its placeholders. The layers below the screens
+// (the plan reader) report in these, so that what they say reads in the language of whoever shows
+// it, and a value (a file name, a cell) is never taken for a key.
+struct DeferredText {
+    std::string msgid;
+    std::vector<std::string> args;
+
+    // `msgid` must be a literal marked with N_; the arguments are texts or integers.
+    template <typename... Args>
+    static DeferredText of(const char* msgid, const Args&... args) {
+        return DeferredText{msgid, {argumentText(args)...}};
+    }
+    bool operator==(const DeferredText&) const = default;
+
+private:
+    static std::string argumentText(std::string_view text) { return std::string(text); }
+    template <std::integral T>
+    requires(!std::same_as<T, bool>) static std::string argumentText(T value) {
+        return std::to_string(value);
+    }
+};
+
 class Translator {
 public:
     // Original: every text as written.
@@ -47,6 +70,10 @@ public:
     template <typename... Args>
     requires(sizeof...(Args) > 0) std::string tr(std::string_view msgid, const Args&... args)
     const { return formatText(lookup(msgid), {argumentText(args)...}); }
+    // A text made elsewhere, translated here.
+    std::string tr(const DeferredText& text) const {
+        return formatText(lookup(text.msgid), text.args);
+    }
     // The same text in another role (msgctxt), e.g. trContext("button", "OK").
     std::string trContext(std::string_view context, std::string_view msgid) const;
 

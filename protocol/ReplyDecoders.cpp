@@ -270,17 +270,25 @@ Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc,
         out += text;
         out += '\n';
     };
+    page.nodes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const ByteView r = body.subspan(kRecords + i * kRecordSize, kRecordSize);
+        CheckNode& node = page.nodes.emplace_back();
+        node.deviceName = text::field(r.subspan(kDevName, kDevNameWidth));
+        node.checkName = text::field(r.subspan(kCheckName, kCheckNameWidth));
+        node.failTimes = static_cast<std::int32_t>(*readU32BE(r, kFailTimes));
+        node.lastSeconds = *readU16BE(r, kLastSeconds);
+        node.lastMillis = *readU16BE(r, kLastMillis);
+        node.logThreshold = r[kLogThreshold];
+        node.alarmThreshold = r[kAlarmThreshold];
         line(language.tr("Node%1", text::decimal(i)));
-        line(language.tr("Dev name: %1", text::field(r.subspan(kDevName, kDevNameWidth))));
-        line(language.tr("Check name: %1", text::field(r.subspan(kCheckName, kCheckNameWidth))));
-        line(language.tr("Last failtimes: %1",
-                         text::decimal(static_cast<std::int32_t>(*readU32BE(r, kFailTimes)))));
-        line(language.tr("Log lasttime(s）: %1", text::decimal(*readU16BE(r, kLastSeconds))));
-        line(language.tr("Log lasttime(ms）: %1", text::decimal(*readU16BE(r, kLastMillis))));
-        line(language.tr("Log times threshold: %1", text::character(r[kLogThreshold])));
-        line(language.tr("Alarm times threshold: %1", text::character(r[kAlarmThreshold])));
+        line(language.tr("Dev name: %1", node.deviceName));
+        line(language.tr("Check name: %1", node.checkName));
+        line(language.tr("Last failtimes: %1", text::decimal(node.failTimes)));
+        line(language.tr("Log lasttime(s）: %1", text::decimal(node.lastSeconds)));
+        line(language.tr("Log lasttime(ms）: %1", text::decimal(node.lastMillis)));
+        line(language.tr("Log times threshold: %1", text::character(node.logThreshold)));
+        line(language.tr("Alarm times threshold: %1", text::character(node.alarmThreshold)));
     }
     return page;
 }

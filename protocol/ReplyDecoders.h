@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "i18n/Translator.h"
 #include "protocol/BurnItems.h"
@@ -91,8 +92,22 @@ EsnBytes barCodeOf(const ElabelRecord& record);
 
 // Check-node page (reply code 133). A page shorter than its node count announces fails as a wrong
 // tag; nothing of it is shown.
+struct CheckNode {
+    std::string deviceName;         // "Dev name"
+    std::string checkName;          // "Check name"
+    std::int32_t failTimes = 0;     // "Last failtimes": failures the AM counted lately
+    std::uint16_t lastSeconds = 0;  // time of the last log entry: seconds part
+    std::uint16_t lastMillis = 0;   // and milliseconds part
+    std::uint8_t logThreshold = 0;  // shown as one character ("%c"), as in the text
+    std::uint8_t alarmThreshold = 0;
+
+    // The AM counted failures of this check lately (any count but 0: a count read as negative is
+    // no clean bill either).
+    bool failedRecently() const { return failTimes != 0; }
+};
 struct CheckNodePage {
-    std::string text;  // the lines of this page's nodes
+    std::string text;              // the lines of this page's nodes
+    std::vector<CheckNode> nodes;  // the same nodes, as values
     std::uint8_t lastPageFlag = 0;
 };
 Result<CheckNodePage> decodeCheckNodePage(ByteView body, bool isCheckCrc,

@@ -159,6 +159,7 @@ void AMOtherFunctionViewController::getCheckNode() {
     becomeReplyHandler();
     showProgress(env_.tr("Getting check result, waiting..."), Cover::Screen);
     checkResult.clear();
+    checkNodes.clear();
     CHECKNODENUM = 0;
     checkNodeInProgress_ = true;
     awaited_ = operation::kSelfCheck;
@@ -310,12 +311,14 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
         return;
     }
     checkResult += page->text;
+    checkNodes.insert(checkNodes.end(), page->nodes.begin(), page->nodes.end());
     switch (page->lastPageFlag) {
         case 1: {
             checkNodeInProgress_ = false;
             auto screen = AMCheckNodeViewController::create(env_);
             screen->AMNumber = AMNumber;
             screen->checkResult = checkResult;
+            screen->checkNodes = checkNodes;
             hideProgress();
             recordOperation(operation::kSelfCheck,
                             shownDetailsJson(env_.tr("AM%1 Check Result", AMNumber), checkResult),

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/ReplyDecoders.h"
 #include "screens/AMServiceScreen.h"
@@ -50,6 +51,7 @@ public:
     std::shared_ptr<ResultDialogView> alertView;  // the last result dialog shown
     std::string resultAMInfo;
     std::string checkResult;
+    std::vector<CheckNode> checkNodes;  // the nodes of checkResult, as values
     std::uint32_t CHECKNODENUM = 0;
 
 protected:

@@ -68,6 +68,7 @@ struct AppEnvironment {
     std::string tr(std::string_view msgid, const Args&... args) const {
         return translator.tr(msgid, args...);
     }
+    std::string tr(const DeferredText& text) const { return translator.tr(text); }
     std::string trContext(std::string_view context, std::string_view msgid) const {
         return translator.trContext(context, msgid);
     }

@@ -17,7 +17,7 @@ If a port button says "注意" / "PORTn已断开, 请稍后查询!" when pressed
 - MAC Address: the MAC address that the tool learned when the AM came online; nothing is asked of the AM.
 - Electronic Label: the AM's manufacturing label (board type, bar code = ESN, vendor, dates and so on).
 - Optical Module Info: versions, serial number, production date and transmission distance of the optical module.
-- Self Check: reads the AM's self-check nodes page by page and shows them all on the "AMn Check Result" screen.
+- Self Check: reads the AM's self-check nodes page by page and shows them on the "AMn Check Result" screen: a summary such as "2 of 4 checks failed recently", then a table with one row per check (device, check, last fail times, log and alarm thresholds) in which the checks that failed recently are marked in red. "Details" shows the AM's own text of every check, as support asks for it; "Table" returns to the table.
 - Set Default Key: restores the AM's default encryption key. Until the AM's next keepalive the tool talks to it through the box instead of the encrypted link.
 - Restore Factory: asks "Are you sure you want to restore factory？" first; "NO" sends nothing. After "YES" the AM returns to its factory configuration.
 - Burn: opens the burn screen for this AM.
@@ -37,8 +37,18 @@ A message such as "烧录IP失败!" means the AM refused that item; the burn doe
 - "错误" / "请求超时, 请重新操作!": the AM did not answer within 10 seconds. Check that it is still online and repeat the action.
 - A message ending in "CRC校验失败" or "Tag错误": the answer was damaged or not what was expected. Repeat the action; if it keeps failing, reconnect.
 - "ERROR" / "Set Default Key Failure!" or "Restore Factory Failure!": the AM refused the action.)"),
+    N_(R"(SITE PLANS
+A site plan is the planning spreadsheet saved as CSV: one row per AM, with its ESN and the values to burn into it. Cells may be separated by commas, semicolons or tabs, as the spreadsheet writes them. The first row names the columns, in any order: esn (required), ip, tpid1, tpid2, pevlan, cevlan, device_name, port_name, and note (shown, never sent); letter case, spaces, "_" and "-" in these names do not matter, and spaces around a cell are ignored.
+Every row is checked as the burn form checks what you type. A row with a problem is rejected and listed with its line and every problem it has (for example "ip: IP地址校验失败"); the other rows load. An empty cell is burned as 0 or an empty name, like an empty field of the form: the plan screen says how many rows leave values empty, and shows such a value as nothing after its name.
+Open a plan with "Burn by File" on the AM state screen (or start the tool with --plan FILE). An AM whose ESN is in the plan shows "Plan:" and its device name on its port button. On an AM's burn screen, "Fill from plan" puts its row's values into the form, which you can still change before pressing Burn.)"),
+    N_(R"(BURN PLAN
+The plan screen lists every row with its values and its state: pending (the AM is not online), online on a port, burning, verified with the time, failed with the alert, or rejected with its problems. "Burn plan" burns every online AM whose row is not verified yet, one after another, each exactly like Burn on its burn screen: the seven items, then the read-back that verifies them. It stops if the link to the burner box is lost; press "Burn plan" again once the link is back. A row is verified when the records hold a verified burn of exactly its values for that ESN, so the tool started again with the same plan continues where it stopped and never burns a verified row twice. Plug in the next AMs and press "Burn plan" again.)"),
+    N_(R"(AUTO MODE
+Started with a plan and --auto, the tool burns the plan by itself: each AM of the plan is burned and verified as soon as it comes online, three at once (one on each port of the box), without a press. Each port card shows its AM's plan state. Plug AMs in, watch their cards turn verified, then unplug them and plug in the next ones. An AM that is not in the plan, or whose row is already verified or was rejected, is left alone.)"),
+    N_(R"(RECORDS
+Every burn (the values sent, each item's result, what the AM reported back and the verification), every set default key and restore factory, and every information query is recorded with its time, the box, the port, the AM's ESN and MAC, and the alert or text that was shown. A record is written to disk before you see the outcome and is never changed afterwards. Setting > Records lists them, newest first; type an ESN (in any letter case) and press "Filter" to see one AM's records, or press a record for all its details. "Export CSV" writes every record to a file beside the records, for a spreadsheet; the file keeps the same words whatever language the tool shows. If the records cannot be opened, the tool says so at start and runs without them: what it burns and verifies is then not kept.)"),
     N_(R"(SETTINGS
-The "Setting" button on every screen opens this help and the About page (version and build). Use Back to return; the screen underneath keeps working meanwhile.)"),
+The "Setting" button on every screen opens this help, the About page (version and build), the records and, where the tool keeps settings, the language. Use Back to return; the screen underneath keeps working meanwhile.)"),
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The help page: one read-only, scrolling text that explains the screens, the burn and its
-// verification, and what to do about each alert. Passive.
+// verification, site plans, "Burn plan", auto mode and the records, and what to do about each
+// alert. Passive.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
-// The records of every operation on the AMs, newest first, filtered by ESN, each record's details
-// on selection, and an export to a CSV file beside the records. Passive towards the link.
-// Main queue only.
+// The records of every operation on the AMs, newest first, filtered by ESN (in any letter case),
+// each record's details on selection, and an export to a CSV file beside the records. The records'
+// codes (operation, outcome) are named in the operator's language; the alert is shown as it was
+// shown. Passive towards the link. Main queue only.
 #pragma once
 
 #include <memory>
@@ -31,10 +32,16 @@ public:
     void rowSelected(int row) override;
 
     // Writes every record (oldest first) as CSV into `folder`, in a file named after the time
-    // `clock` tells; the file's path or why not.
+    // `clock` tells; the file's path or why not (in `language`).
     static Result<std::string, RecordsError> exportCsv(const RecordStore& store,
                                                        const std::string& folder,
-                                                       const Clock& clock);
+                                                       const Clock& clock,
+                                                       const Translator& language);
+
+    // A record's operation and outcome codes as the operator reads them ("Burn", "Verified"); a
+    // code this version does not know comes back as it is.
+    static std::string operationName(const std::string& code, const Translator& language);
+    static std::string outcomeName(const std::string& code, const Translator& language);
 
 private:
     void list();

@@ -17,8 +17,9 @@ constexpr const char* kAutoSwitch = "planAutoSwitch";
 constexpr const char* kRecordsLabel = "planRecordsLabel";
 constexpr const char* kSiteTitle = N_("Site Plan");
 
-// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME", "-" for an empty value. A no-break
-// space keeps each value on the line of its name when a front end wraps the row.
+// "IP 10.0.0.1 · TPID1 100 · ... · device NAME · port NAME"; an empty value (burned as 0 or an
+// empty name) shows as nothing after its name, as in the AM's basic information. A no-break space
+// keeps each value on the line of its name when a front end wraps the row.
 std::string valuesText(const PlanRow& row, const Translator& language) {
     const std::pair<const char*, const std::string*> items[] = {
         {N_("IP\u00A0%1"), &row.texts.ip},         {N_("TPID1\u00A0%1"), &row.texts.tpid1},
@@ -29,8 +30,22 @@ std::string valuesText(const PlanRow& row, const Translator& language) {
     for (const auto& [item, value] : items) {
         if (!text.empty())
             text += " · ";
-        text += language.tr(item, value->empty() ? std::string("-") : *value);
+        std::string shown = language.tr(item, *value);
+        for (std::string_view space : {"\u00A0", " "}) {
+            while (shown.size() > space.size() && shown.ends_with(space))
+                shown.resize(shown.size() - space.size());
+        }
+        text += shown;
     }
+    return text;
+}
+
+// "ESN — rejected: line N" and every problem of the row on a line of its own.
+std::string rejectedText(const PlanRejection& r, const AppEnvironment& env) {
+    std::string text =
+        env.tr("%1 — rejected: line %2", r.esn.empty() ? env.tr("(no ESN)") : r.esn, r.line);
+    for (const PlanProblem& problem : r.problems)
+        text += "\n" + describeProblem(problem, env.translator);
     return text;
 }
 
@@ -50,8 +65,14 @@ int attentionRank(SiteSession::RowState state) {
 
 }  // namespace
 
+std::string emptyValuesText(std::size_t rowsLeavingValuesEmpty, std::size_t rows,
+                            const Translator& language) {
+    return language.tr("%1 of the %2 rows leave values empty: they burn as 0 or an empty name.",
+                       rowsLeavingValuesEmpty, rows);
+}
+
 bool loadPlanFile(AppEnvironment& env, const std::string& path) {
-    auto plan = readPlanFile(path);
+    auto plan = readPlanFile(path, env.translator);
     if (!plan) {
         env.ui->showAlertWithTitle(env.tr(kSiteTitle), plan.failure());
         return false;
@@ -110,6 +131,8 @@ void SitePlanViewController::refresh() {
     v.heading =
         plan ? std::filesystem::path(plan->source).filename().string() : env_.tr("No site plan");
     v.hint = env_.tr("Burn plan burns every online AM whose row is not verified yet.");
+    if (const std::size_t empty = plan ? plan->rowsLeavingValuesEmpty() : 0)
+        v.hint += "\n" + emptyValuesText(empty, plan->rows.size(), env_.translator);
 
     // The rows in the order they are listed, each with its text and whether it can be opened.
     struct Listed {
@@ -121,13 +144,8 @@ void SitePlanViewController::refresh() {
     };
     std::vector<Listed> listed;
     if (plan) {
-        for (const PlanRejection& r : plan->rejected) {
-            listed.push_back(
-                {0, r.line,
-                 env_.tr("%1 — rejected: line %2, %3: %4",
-                         r.esn.empty() ? env_.tr("(no ESN)") : r.esn, r.line, r.column, r.message),
-                 false});
-        }
+        for (const PlanRejection& r : plan->rejected)
+            listed.push_back({0, r.line, rejectedText(r, env_), false});
         for (const PlanRow& row : plan->rows) {
             const auto status = env_.site.status(row, env_.singleton, env_.globalVariable);
             std::string text = row.esn + " — " + SiteSession::describe(status, env_.translator) +

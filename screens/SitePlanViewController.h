@@ -21,6 +21,11 @@ namespace amfield {
 // screen; a plan that cannot be read is refused with an alert (title "Site Plan"). True when read.
 bool loadPlanFile(AppEnvironment& env, const std::string& path);
 
+// "K of the N rows leave values empty: they burn as 0 or an empty name.", what a plan's loading
+// says so that nobody burns 0 without seeing it.
+std::string emptyValuesText(std::size_t rowsLeavingValuesEmpty, std::size_t rows,
+                            const Translator& language);
+
 class SitePlanViewController : public ViewController,
                                public PlanBurn::Listener,
                                public LinkObserver,

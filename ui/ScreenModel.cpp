@@ -86,6 +86,15 @@ void ScreenModel::setValue(const std::string& id, double value) {
     }
 }
 
+void ScreenModel::setTable(const std::string& id, std::vector<std::string> columns,
+                           std::vector<TableRow> rows) {
+    if (Element* e = find(id); e && (e->columns != columns || e->rows != rows)) {
+        e->columns = std::move(columns);
+        e->rows = std::move(rows);
+        changed(id);
+    }
+}
+
 bool ScreenModel::isEnabled(const std::string& id) const {
     const Element* e = find(id);
     return e && e->enabled;

@@ -1,6 +1,6 @@
 // The passive view of one screen: its title, navigation-bar button and elements (buttons, labels,
-// fields, text views, table rows), as plain data. The screen logic writes it; a front end draws
-// it, observes its changes and writes the operator's edits back. Main queue only.
+// fields, text views, table rows, tables), as plain data. The screen logic writes it; a front end
+// draws it, observes its changes and writes the operator's edits back. Main queue only.
 #pragma once
 
 #include <functional>
@@ -19,6 +19,7 @@ enum class ElementKind {
     Image,
     Row,          // a table row with a disclosure indicator
     ProgressBar,  // a bar filled to `value` (0..1), with `text` beside it
+    Table,        // read-only `columns` and `rows`, some rows marked; not pressable
 };
 
 enum class InputHint { Default, NumbersAndPunctuation };
@@ -37,6 +38,14 @@ enum class ElementTone { Plain, Working, Good, Bad, Muted };
 struct Rgb {
     int red = 0, green = 0, blue = 0;  // 0..255
     bool operator==(const Rgb&) const = default;
+};
+
+// One row of a table element: a cell per column, and whether the row is marked as needing the
+// operator's attention (a front end sets it apart: colour, a sign).
+struct TableRow {
+    std::vector<std::string> cells;
+    bool marked = false;
+    bool operator==(const TableRow&) const = default;
 };
 
 struct Element {
@@ -58,6 +67,8 @@ struct Element {
     std::string detail;   // a port card's further line (the site plan's entry for the AM)
     double value = 0;     // a progress bar's fill, 0..1; a switch: 1 while on
     ElementTone tone = ElementTone::Plain;  // a port card's
+    std::vector<std::string> columns;       // a table's column headings
+    std::vector<TableRow> rows;             // a table's rows
 };
 
 class ScreenModel {
@@ -86,6 +97,8 @@ public:
     void setDetail(const std::string& id, const std::string& detail);
     void setValue(const std::string& id, double value);
     void setTone(const std::string& id, ElementTone tone);
+    void setTable(const std::string& id, std::vector<std::string> columns,
+                  std::vector<TableRow> rows);
     bool isEnabled(const std::string& id) const;
     void setBodyFont(const std::vector<std::string>& ids);
     // becomeFirstResponder: moves the keyboard focus to the element.

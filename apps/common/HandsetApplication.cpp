@@ -77,7 +77,7 @@ std::optional<std::string> HandsetApplication::openRecords(const std::optional<s
 }
 
 std::optional<std::string> HandsetApplication::loadPlan(const std::string& path) {
-    auto plan = readPlanFile(path);
+    auto plan = readPlanFile(path, env_->translator);
     if (!plan)
         return plan.failure();
     env_->site.setPlan(std::move(plan.value()));

@@ -214,7 +214,7 @@ std::string handsetUsage(HandsetProgram program) {
            "  --records PATH     the records to export (default as above)\n"
            "  --format csv|json  CSV with a header row (default), or a JSON array\n"
            "  --since TIME       records at or after TIME (UTC, 2026-12-13T08:00:00Z, or a date)\n"
-           "  --esn ESN          the records of this AM only\n"
+           "  --esn ESN          the records of this AM only (in any letter case)\n"
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
            "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"

@@ -46,6 +46,22 @@ std::string percent(double value) {
     return std::to_string(static_cast<int>(std::clamp(value, 0.0, 1.0) * 100 + 1e-6)) + "%";
 }
 
+std::string joinedCells(const std::vector<std::string>& cells) {
+    std::string text;
+    for (const std::string& cell : cells)
+        text += (text.empty() ? "" : " | ") + cell;
+    return text;
+}
+
+// A table's rows, one line each after `indent`: "| CELL | CELL", or "! CELL | CELL" for a marked
+// row.
+std::vector<std::string> tableLines(const Element& e, const std::string& indent) {
+    std::vector<std::string> lines;
+    for (const TableRow& row : e.rows)
+        lines.push_back(indent + (row.marked ? "! " : "| ") + joinedCells(row.cells));
+    return lines;
+}
+
 }  // namespace
 
 ConsoleUserInterface::Shown ConsoleUserInterface::Shown::of(const Element& e) {
@@ -54,6 +70,11 @@ ConsoleUserInterface::Shown ConsoleUserInterface::Shown::of(const Element& e) {
         state = cardState(e);
     else if (e.kind == ElementKind::ProgressBar)
         state = percent(e.value);
+    else if (e.kind == ElementKind::Table) {
+        state = joinedCells(e.columns);
+        for (const std::string& l : tableLines(e, "\n"))
+            state += l;
+    }
     return Shown{e.kind, e.text, e.enabled, state};
 }
 
@@ -258,6 +279,11 @@ void ConsoleUserInterface::printListing(bool briefTexts) {
             case ElementKind::Image:
                 line("  - image " + e.id + " " + quoted(e.text));
                 break;
+            case ElementKind::Table:
+                line("  - table " + e.id + ": " + joinedCells(e.columns));
+                for (const auto& l : tableLines(e, "      "))
+                    line(l);
+                break;
         }
     }
     if (view.rightBarButtonTitle)
@@ -293,6 +319,11 @@ void ConsoleUserInterface::printElementLine(const Element& e) {
             break;
         case ElementKind::Image:
             line("image: " + e.id + " " + quoted(e.text));
+            break;
+        case ElementKind::Table:
+            line("table: " + e.id + ": " + joinedCells(e.columns));
+            for (const auto& l : tableLines(e, "  "))
+                line(l);
             break;
     }
 }
@@ -338,9 +369,11 @@ void ConsoleUserInterface::flushScreen() {
         const Shown now = Shown::of(e);
         const bool statefulKind = e.kind == ElementKind::Button || e.kind == ElementKind::Row;
         const bool known = it != shownElements_.end() && it->second.kind == e.kind;
-        const bool sameLine = known && it->second.text == e.text &&
-                              (!statefulKind || it->second.enabled == e.enabled) &&
-                              (e.kind != ElementKind::ProgressBar || it->second.state == now.state);
+        const bool sameLine =
+            known && it->second.text == e.text &&
+            (!statefulKind || it->second.enabled == e.enabled) &&
+            ((e.kind != ElementKind::ProgressBar && e.kind != ElementKind::Table) ||
+             it->second.state == now.state);
         if (!sameLine)
             printElementLine(e);
         if (known && e.role == ElementRole::PortCard && it->second.state != now.state)

@@ -3,8 +3,10 @@
 // wait for it:
 //   screen: KIND "TITLE"      the screen now in front, followed by its indented listing
 //   nav: push|pop to|root KIND
-//   button: / row: / label: / field: / text: / image: / title: / bar:   a change on the screen in
-//                             front; a port card's state line as "state: ID TEXT"
+//   button: / row: / label: / field: / text: / image: / title: / bar: / table:   a change on the
+//                             screen in front; a port card's state line as "state: ID TEXT"; a
+//                             table's headings, then each row as "  | CELL | CELL", a row marked
+//                             for attention as "  ! CELL | CELL"
 //   focus: ID|none
 //   alert: TITLE / MESSAGE    followed by its numbered buttons
 //   overlay: LABEL [N/7 (P%)] the progress overlay is shown (or its label or mode changed)
@@ -86,7 +88,7 @@ private:
         ElementKind kind;
         std::string text;
         bool enabled;
-        std::string state;  // a port card's caption and detail, a bar's fill
+        std::string state;  // a port card's caption and detail, a bar's fill, a table's cells
         static Shown of(const Element& e);
         bool operator==(const Shown&) const = default;
     };

@@ -1,7 +1,10 @@
 #include "apps/console/PlanCommands.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
+#include "screens/SitePlanViewController.h"
 #include "site/BurnOutcomeText.h"
 
 namespace amfield {
@@ -108,10 +111,17 @@ std::string PlanCommands::stateWord(const SiteSession::RowStatus& status) {
 std::span<const CommandHelp> PlanCommands::commandHelp() {
     static constexpr CommandHelp rows[] = {
         {"plan",
-         "the site plan's rows (--plan FILE), each with its state, then how many are verified"},
+         "the site plan's rows (--plan FILE), the rejected first, each with its state, then how "
+         "many are verified"},
+        {"plan show ESN", "one row's state and values (the ESN in any letter case)"},
         {"plan burn",
-         "burn every online AM whose row is not verified yet, one after another; the next lines "
-         "wait until it is over"},
+         "burn every online AM whose row is not verified yet, the three ports at once (one after "
+         "another with --one-at-a-time); the next lines wait until it is over. Refused while the "
+         "records are off, unless started with --no-records"},
+        {"plan stop", "start no further burn of the plan burn under way"},
+        {"plan auto on|off",
+         "auto mode: planned AMs burned and verified as they come online, with no command"},
+        {"plan retry ESN", "burn again an AM whose burn failed, without unplugging it"},
     };
     return rows;
 }
@@ -125,6 +135,8 @@ bool PlanCommands::run(const std::string& word, const std::string& rest) {
         list();
     } else if (rest == "burn") {
         burn();
+    } else if (rest.rfind("show ", 0) == 0 && rest.size() > 5) {
+        show(rest.substr(5));
     } else if (rest == "stop") {
         env_.planBurn.stop();
     } else if (rest == "auto on" || rest == "auto off") {
@@ -134,15 +146,39 @@ bool PlanCommands::run(const std::string& word, const std::string& rest) {
         if (!env_.autoBurn.retry(esn))
             ui_.print("plan: " + esn + " does not wait for a retry");
     } else {
-        ui_.print("error: plan takes nothing, burn, stop, auto on, auto off or retry ESN");
+        ui_.print(
+            "error: plan takes nothing, show ESN, burn, stop, auto on, auto off or retry ESN");
     }
     return true;
 }
 
-void PlanCommands::printRejections() {
-    if (const SitePlan* plan = env_.site.plan()) {
-        for (const PlanRejection& r : plan->rejected) {
-            ui_.print("plan: line " + std::to_string(r.line) + ", " + r.column + ": " + r.message +
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// "line N, COLUMN: MESSAGE" for one problem of a rejected row.
+std::string problemLine(const PlanRejection& r, const PlanProblem& problem,
+                        const Translator& language) {
+    return "line " + std::to_string(r.line) + ", " + describeProblem(problem, language);
+}
+
+}  // namespace
+
+void PlanCommands::printLoaded() {
+    const SitePlan* plan = env_.site.plan();
+    if (!plan)
+        return;
+    ui_.print("plan: " + plan->source + ": " + std::to_string(plan->rows.size()) + " rows, " +
+              std::to_string(plan->rejected.size()) + " rejected");
+    if (const std::size_t empty = plan->rowsLeavingValuesEmpty())
+        ui_.print("plan: " + emptyValuesText(empty, plan->rows.size(), env_.translator));
+    for (const PlanRejection& r : plan->rejected) {
+        for (const PlanProblem& problem : r.problems) {
+            ui_.print("plan: " + problemLine(r, problem, env_.translator) +
                       (r.esn.empty() ? std::string() : " (" + r.esn + ")"));
         }
     }
@@ -151,14 +187,45 @@ void PlanCommands::printRejections() {
 void PlanCommands::list() {
     const SitePlan& plan = *env_.site.plan();
     // The rejected rows first: they need the operator.
-    for (const PlanRejection& r : plan.rejected)
-        ui_.print("plan: " + (r.esn.empty() ? "(no ESN)" : r.esn) + " rejected: line " +
-                  std::to_string(r.line) + ", " + r.column + ": " + r.message);
+    for (const PlanRejection& r : plan.rejected) {
+        for (const PlanProblem& problem : r.problems) {
+            ui_.print("plan: " + (r.esn.empty() ? "(no ESN)" : r.esn) +
+                      " rejected: " + problemLine(r, problem, env_.translator));
+        }
+    }
     for (const PlanRow& row : plan.rows) {
         ui_.print("plan: " + row.esn + " " +
                   stateWord(env_.site.status(row, env_.singleton, env_.globalVariable)));
     }
     count();
+}
+
+void PlanCommands::show(const std::string& esn) {
+    const SitePlan& plan = *env_.site.plan();
+    bool found = false;
+    for (const PlanRow& row : plan.rows) {
+        if (!sameIgnoringCase(row.esn, esn))
+            continue;
+        found = true;
+        ui_.print("plan: " + row.esn + " " +
+                  stateWord(env_.site.status(row, env_.singleton, env_.globalVariable)) +
+                  " (line " + std::to_string(row.line) + ")");
+        for (const BurnItemSpec& spec : kBurnItems) {
+            const std::string& value = row.texts.*spec.text;
+            ui_.print("plan:   " + std::string(spec.key) + ":" +
+                      (value.empty() ? "" : " " + value));
+        }
+        ui_.print("plan:   note:" + (row.note.empty() ? "" : " " + row.note));
+    }
+    for (const PlanRejection& r : plan.rejected) {
+        if (!sameIgnoringCase(r.esn, esn))
+            continue;
+        found = true;
+        for (const PlanProblem& problem : r.problems)
+            ui_.print("plan: " + r.esn + " rejected: " + problemLine(r, problem, env_.translator));
+    }
+    if (!found)
+        ui_.print("plan: no row for " + esn);
 }
 
 void PlanCommands::count() {

@@ -1,6 +1,8 @@
 // The site plan's commands of amfield-cli, with their own stable prefix "plan: ":
 //   plan        the rejected rows, then one line per row (ESN and state word), then
 //               "plan: K of N verified, R rejected"
+//   plan show ESN  the row's state and line, then each of its values as "plan:   COLUMN: VALUE"
+//               (nothing after the colon for an empty value), or the row's problems
 //   plan burn   burns every online AM whose row is not verified, printing for each
 //               "plan: ESN burning PORTn", "plan: ESN burning PORTn k/7" as items are stored,
 //               "plan: ESN verifying PORTn", then "plan: ESN verified" or "plan: ESN failed: TEXT";
@@ -34,8 +36,9 @@ public:
     static std::span<const CommandHelp> commandHelp();
     // Runs `plan ...`; false for any other command.
     bool run(const std::string& word, const std::string& rest);
-    // The rows the plan refused, one line each ("plan: line N, COLUMN: MESSAGE (ESN)").
-    void printRejections();
+    // What the plan holds, at start: "plan: FILE: N rows, R rejected", how many rows leave values
+    // empty, then each problem of a rejected row ("plan: line N, COLUMN: MESSAGE (ESN)").
+    void printLoaded();
 
     // The state words of the CLI: pending, online PORTn, burning PORTn, verified, already set,
     // failed: TEXT.
@@ -44,6 +47,7 @@ public:
 private:
     class Printer;
     void list();
+    void show(const std::string& esn);
     void burn();
     void autoMode(bool on);
     void count();

@@ -137,11 +137,7 @@ int main(int argc, char** argv) {
             ui.print("box: " + describe(*env.link.boxOverride));
         ui.print(recordsProblem ? "records: none: " + *recordsProblem
                                 : "records: " + env.site.records()->path());
-        if (const SitePlan* plan = env.site.plan()) {
-            ui.print("plan: " + plan->source + ": " + std::to_string(plan->rows.size()) +
-                     " rows, " + std::to_string(plan->rejected.size()) + " rejected");
-            planCommands.printRejections();
-        }
+        planCommands.printLoaded();
         if (started->autoNeedsConsent)
             ui.print(
                 "plan: refused: auto mode with the records off; start amfield-cli with "

@@ -23,6 +23,7 @@
 #include "apps/qt/NameField.h"
 #include "apps/qt/PortButton.h"
 #include "apps/qt/ScreenWidgetParts.h"
+#include "apps/qt/TableCard.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/WholeWordLabel.h"
 
@@ -112,6 +113,8 @@ QFont ScreenWidget::fontFor(const Element& e) const {
             return Theme::font(15, QFont::DemiBold);
         case ElementKind::Button:
             return Theme::font(16, QFont::DemiBold);
+        case ElementKind::Table:
+            return Theme::font(15);
         default:
             return Theme::font(17);
     }
@@ -217,6 +220,8 @@ void ScreenWidget::refreshElement(const Element& e) {
     } else if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
         if (area->toPlainText() != text)
             area->setPlainText(text);
+    } else if (auto* table = qobject_cast<TableCard*>(w)) {
+        table->setTable(e.columns, e.rows);
     } else if (auto* bar = qobject_cast<QProgressBar*>(w)) {
         bar->setValue(static_cast<int>(std::clamp(e.value, 0.0, 1.0) * kProgressSteps + 0.5));
         // The bar's own text would read a percentage; the screen says what it counts.

@@ -16,6 +16,7 @@
 #include "apps/qt/PortButton.h"
 #include "apps/qt/ScreenWidget.h"
 #include "apps/qt/ScreenWidgetParts.h"
+#include "apps/qt/TableCard.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/WholeWordLabel.h"
 
@@ -205,6 +206,13 @@ void ScreenWidget::placeElement(Placement& place, const std::vector<Element>& el
         case ElementKind::Row:
             placeRow(place, e);
             break;
+        case ElementKind::Table: {
+            auto* table = new TableCard(content_);
+            table->setObjectName(q(e.id));
+            widgets_[e.id] = table;
+            place.layout->addWidget(table);
+            break;
+        }
     }
 }
 

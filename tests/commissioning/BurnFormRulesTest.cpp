@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commissioning/BurnFormCheck.h"
 
@@ -32,6 +34,11 @@ TEST_P(BurnFormRefused, NamesTheFirstBadFieldWithItsMessage) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.failure().field, GetParam().field);
     EXPECT_EQ(result.failure().message, GetParam().message);
+    // The list of every problem starts with the same one.
+    const auto problems = burnFormProblems(texts);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.front().field, GetParam().field);
+    EXPECT_EQ(Translator::original().tr(problems.front().message), GetParam().message);
 }
 
 const std::string k64Units(64, 'd');
@@ -156,6 +163,7 @@ TEST_P(BurnFormAccepted, GivesTheValuesSent) {
     const auto result = checkBurnForm(texts);
     ASSERT_TRUE(result.ok()) << result.failure().message;
     EXPECT_EQ(result.value(), expected);
+    EXPECT_TRUE(burnFormProblems(texts).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,6 +203,22 @@ INSTANTIATE_TEST_SUITE_P(
                          v.portName = "~ ";
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BurnFormProblems, EveryRefusedFieldInTheOrderOfTheCheckWithItsMessage) {
+    const BurnFormTexts texts{"1.2.3", "x", "65536", "4095", "-", std::string(64, 'd'), "端口"};
+    const auto problems = burnFormProblems(texts);
+    std::vector<std::pair<BurnItem, std::string>> seen;
+    for (const BurnFieldProblem& p : problems)
+        seen.emplace_back(p.field, Translator::original().tr(p.message));
+    EXPECT_EQ(seen, (std::vector<std::pair<BurnItem, std::string>>{
+                        {BurnItem::IP, "IP地址校验失败"},
+                        {BurnItem::TPID1, "VLANTYPE1含非法字符，请输入纯数字！"},
+                        {BurnItem::TPID2, "VLANTYPE2长度为2bytes"},
+                        {BurnItem::Pevlan, "Pevlan的范围是1~4094"},
+                        {BurnItem::Cevlan, "Cevlan含非法字符，请输入纯数字！"},
+                        {BurnItem::Devicename, "宿主设备名称不能超过63个字符"},
+                        {BurnItem::Ifname, "端口名称只能包含可打印的ASCII字符"}}));
+}
 
 TEST(BurnFormEmptiness, OnlyAFormWithEverySevenTextsEmptyIsAllEmpty) {
     const BurnFormTexts empty;

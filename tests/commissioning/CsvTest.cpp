@@ -59,6 +59,42 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"UnclosedQuoteAtTheVeryEnd", "a,\"", {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CsvParse, SemicolonsAndTabsSeparateWhenAskedAndCommasAreThenText) {
+    const csv::Table semicolons = csv::parse("a;b,c;\"d;e\"\n", ';');
+    ASSERT_EQ(semicolons.rows.size(), 1u);
+    EXPECT_EQ(semicolons.rows[0].cells, (std::vector<std::string>{"a", "b,c", "d;e"}));
+    const csv::Table tabs = csv::parse("a\tb c\t\"d\te\"x\t\n", '\t');
+    ASSERT_EQ(tabs.rows.size(), 1u);
+    EXPECT_EQ(tabs.rows[0].cells, (std::vector<std::string>{"a", "b c", "d\tex", ""}));
+    EXPECT_EQ(tabs.rows[0].strayTextInCell, 2u);
+}
+
+struct SeparatorCase {
+    const char* name;
+    std::string text;
+    char separator;
+};
+
+class CsvSeparator : public ::testing::TestWithParam<SeparatorCase> {};
+
+TEST_P(CsvSeparator, IsTheOneTheHeaderRowHoldsMost) {
+    EXPECT_EQ(csv::detectSeparator(GetParam().text), GetParam().separator);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, CsvSeparator,
+    ::testing::Values(
+        SeparatorCase{"Commas", "esn,ip,note\nA;B,C\n", ','},
+        SeparatorCase{"Semicolons", "esn;ip;note\nA,B;C\n", ';'},
+        SeparatorCase{"Tabs", "esn\tdevice name\tip\n", '\t'},
+        SeparatorCase{"OneColumnIsCommas", "esn\nA;B\n", ','},
+        SeparatorCase{"EmptyTextIsCommas", "", ','},
+        SeparatorCase{"QuotedSeparatorsDoNotCount", "\"a,b,c\";x;y\n", ';'},
+        SeparatorCase{"AQuotedLineBreakStaysInTheHeader", "\"a\nb\";c;d\ne,f,g,h\n", ';'},
+        SeparatorCase{"BlankAndEmptyRowsBeforeTheHeaderAreSkipped", "\r\n,,,,\n  \nesn;ip\n", ';'},
+        SeparatorCase{"ATieGoesToTheComma", "esn;ip,note\n", ','}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CsvWrite, QuotesOnlyWhatNeedsItAndReadsBack) {
     const std::vector<std::string> cells = {
         "plain", "", "with,comma", "with \"quotes\"", "two\r\nlines", " padded ", "机房A", "lf\n"};
@@ -72,6 +108,17 @@ TEST(CsvWrite, QuotesOnlyWhatNeedsItAndReadsBack) {
     const csv::Table table = csv::parse(line + "\r\n");
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0].cells, cells);
+}
+
+TEST(CsvWrite, QuotesTheSeparatorItWritesWith) {
+    std::string line;
+    csv::appendCell(line, "a;b", ';');
+    line += ';';
+    csv::appendCell(line, "c,d", ';');
+    EXPECT_EQ(line, "\"a;b\";c,d");
+    const csv::Table table = csv::parse(line, ';');
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0].cells, (std::vector<std::string>{"a;b", "c,d"}));
 }
 
 }  // namespace

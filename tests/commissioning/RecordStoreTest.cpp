@@ -101,7 +101,8 @@ TEST_F(RecordStoreTest, QueriesAreNewestFirstAndFilterByEsnTimeAndLimit) {
 
     struct Case {
         const char* name;
-        const char* esn;       // null: any
+        const char* esn;  // null: any
+        bool esnInAnyCase;
         std::int64_t sinceMs;  // 0: any time
         std::size_t limit;     // 0: no limit
         bool oldestFirst;
@@ -109,19 +110,28 @@ TEST_F(RecordStoreTest, QueriesAreNewestFirstAndFilterByEsnTimeAndLimit) {
         std::vector<std::int64_t> times;
     };
     const Case cases[] = {
-        {"all", nullptr, 0, 0, false, {"A", "C", "A", "B", "A"}, {1004, 1003, 1002, 1001, 1000}},
-        {"esn", "A", 0, 0, false, {"A", "A", "A"}, {1004, 1002, 1000}},
-        {"esn is exact", "a", 0, 0, false, {}, {}},
-        {"since is inclusive", nullptr, 1003, 0, false, {"A", "C"}, {1004, 1003}},
-        {"limit", nullptr, 0, 2, false, {"A", "C"}, {1004, 1003}},
-        {"all three", "A", 1001, 1, false, {"A"}, {1004}},
-        {"oldest first", nullptr, 1002, 0, true, {"A", "C", "A"}, {1002, 1003, 1004}},
+        {"all",
+         nullptr,
+         false,
+         0,
+         0,
+         false,
+         {"A", "C", "A", "B", "A"},
+         {1004, 1003, 1002, 1001, 1000}},
+        {"esn", "A", false, 0, 0, false, {"A", "A", "A"}, {1004, 1002, 1000}},
+        {"esn is exact", "a", false, 0, 0, false, {}, {}},
+        {"esn in any case", "a", true, 0, 0, false, {"A", "A", "A"}, {1004, 1002, 1000}},
+        {"since is inclusive", nullptr, false, 1003, 0, false, {"A", "C"}, {1004, 1003}},
+        {"limit", nullptr, false, 0, 2, false, {"A", "C"}, {1004, 1003}},
+        {"all three", "A", false, 1001, 1, false, {"A"}, {1004}},
+        {"oldest first", nullptr, false, 1002, 0, true, {"A", "C", "A"}, {1002, 1003, 1004}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordQuery query;
         if (c.esn)
             query.esn = c.esn;
+        query.esnInAnyCase = c.esnInAnyCase;
         if (c.sinceMs)
             query.sinceMs = c.sinceMs;
         if (c.limit)
@@ -360,8 +370,8 @@ TEST(BurnRecordDetails, DescribedForAPersonToRead) {
                                                "Cevlan烧录验证失败!"})),
         "Sent: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 4, Device Name AM-1, "
         "Port Name GE0/0/1\n"
-        "  ip: stored\n"
-        "  tpid1: 烧录VLANTYPE1失败!\n"
+        "  IP: stored\n"
+        "  TPID1: 烧录VLANTYPE1失败!\n"
         "Read back: IP 192.168.1.11, TPID1 1, TPID2 2, Pevlan 3, Cevlan 5, Device Name "
         "AM-1, Port Name GE0/0/1\n"
         "Verification: Cevlan烧录验证失败!");

@@ -283,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CliCase{"Json", {"--format", "json"}, {0, 1, 2}},
                       CliCase{"JsonWithEquals", {"--format=json"}, {0, 1, 2}},
                       CliCase{"Esn", {"--esn", "ESN-1"}, {0, 2}},
+                      CliCase{"EsnInAnyLetterCase", {"--esn", "esn-1"}, {0, 2}},
                       CliCase{"SinceATime", {"--since", "2026-12-13T08:00:00Z"}, {1, 2}},
                       CliCase{
                           "SinceWithinAMillisecond", {"--since", "2026-12-13T08:00:00.1231Z"}, {2}},

@@ -1,5 +1,6 @@
-// Site plans: what loads, what a row is rejected for (line, column, message), and what refuses the
-// whole file.
+// Site plans: plan files as spreadsheets write them (separators, header spellings, spaces around
+// cells, empty cells), what loads, every problem a row is rejected for (line, column, message),
+// and what refuses the whole file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +24,140 @@ SitePlan loaded(const std::string& text) {
     EXPECT_TRUE(plan.ok()) << (plan.ok() ? "" : plan.failure());
     return plan.ok() ? plan.value() : SitePlan{};
 }
+
+// A problem as the original language words it: "COLUMN: MESSAGE".
+std::vector<std::string> problemTexts(const PlanRejection& r) {
+    std::vector<std::string> texts;
+    for (const PlanProblem& p : r.problems)
+        texts.push_back(describeProblem(p, Translator::original()));
+    return texts;
+}
+
+// ---- plan files as spreadsheets write them ----
+
+struct ExpectedRow {
+    std::string esn;
+    BurnValues values;
+    std::string note = {};
+};
+
+struct ExpectedRejection {
+    int line;
+    std::string esn;
+    std::vector<std::string> problems;  // "COLUMN: MESSAGE", in the original language
+};
+
+struct PlanFileCase {
+    const char* name;
+    std::string text;
+    char separator;
+    std::vector<ExpectedRow> rows;
+    std::vector<ExpectedRejection> rejected = {};
+    std::size_t rowsLeavingValuesEmpty = 0;
+};
+
+class SitePlanFiles : public ::testing::TestWithParam<PlanFileCase> {};
+
+TEST_P(SitePlanFiles, LoadWhatTheSpreadsheetMeant) {
+    const PlanFileCase& c = GetParam();
+    const SitePlan plan = loaded(c.text);
+    EXPECT_EQ(plan.separator, c.separator);
+    ASSERT_EQ(plan.rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+        SCOPED_TRACE(c.rows[i].esn);
+        EXPECT_EQ(plan.rows[i].esn, c.rows[i].esn);
+        EXPECT_EQ(plan.rows[i].values, c.rows[i].values);
+        EXPECT_EQ(plan.rows[i].note, c.rows[i].note);
+    }
+    ASSERT_EQ(plan.rejected.size(), c.rejected.size());
+    for (std::size_t i = 0; i < c.rejected.size(); ++i) {
+        EXPECT_EQ(plan.rejected[i].line, c.rejected[i].line);
+        EXPECT_EQ(plan.rejected[i].esn, c.rejected[i].esn);
+        EXPECT_EQ(problemTexts(plan.rejected[i]), c.rejected[i].problems);
+    }
+    EXPECT_EQ(plan.rowsLeavingValuesEmpty(), c.rowsLeavingValuesEmpty);
+}
+
+const BurnValues kFull{0x0A000001, 33024, 34984, 101, 201, "AM-1", "GE0/0/1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreadsheets, SitePlanFiles,
+    ::testing::Values(
+        PlanFileCase{"Commas",
+                     "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name\n"
+                     "A,10.0.0.1,33024,34984,101,201,AM-1,GE0/0/1\n",
+                     ',',
+                     {{"A", kFull}}},
+        PlanFileCase{
+            "SemicolonsOfAEuropeanLocaleWithCommasInANote",
+            "esn;ip;tpid1;tpid2;pevlan;cevlan;device_name;port_name;note\r\n"
+            "A;10.0.0.1;33024;34984;101;201;AM-1;GE0/0/1;rack 1, shelf 2\r\n"
+            "B;\"10.0.0.2\";;;;;;;\"a; b\"\r\n",
+            ';',
+            {{"A", kFull, "rack 1, shelf 2"}, {"B", {0x0A000002, 0, 0, 0, 0, "", ""}, "a; b"}},
+            {},
+            1},
+        PlanFileCase{"Tabs",
+                     "esn\tip\tdevice name\tnote\n"
+                     "A\t10.0.0.1\tAM 1\tx, y; z\n",
+                     '\t',
+                     {{"A", {0x0A000001, 0, 0, 0, 0, "AM 1", ""}, "x, y; z"}},
+                     {},
+                     1},
+        PlanFileCase{"HeaderNamesIgnoreCaseSpacesUnderscoresAndHyphens",
+                     "E S N,IP,Tpid-1,TPID_2,P-Evlan,cevlan ,Device Name,port-name,NOTE\n"
+                     "A,10.0.0.1,33024,34984,101,201,AM-1,GE0/0/1,n\n",
+                     ',',
+                     {{"A", kFull, "n"}}},
+        PlanFileCase{"CellsTrimmedOfSpacesAndTabs",
+                     " esn ; ip ; device_name \n"
+                     "  A ;  10.0.0.1\t; AM 1  \n"
+                     "\" B \"; ; \n",
+                     ';',
+                     {{"A", {0x0A000001, 0, 0, 0, 0, "AM 1", ""}}, {"B", {0, 0, 0, 0, 0, "", ""}}},
+                     {},
+                     2},
+        PlanFileCase{"EmptyCellsBurnZeroAndAreCounted",
+                     "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name\n"
+                     "A,10.0.0.1,33024,34984,101,201,AM-1,GE0/0/1\n"
+                     "B,10.0.0.1,,34984,101,201,AM-1,GE0/0/1\n"
+                     "C,10.0.0.1,33024,34984,101,201,AM-1,\n",
+                     ',',
+                     {{"A", kFull},
+                      {"B", {0x0A000001, 0, 34984, 101, 201, "AM-1", "GE0/0/1"}},
+                      {"C", {0x0A000001, 33024, 34984, 101, 201, "AM-1", ""}}},
+                     {},
+                     2},
+        PlanFileCase{
+            "EveryProblemOfARow",
+            "esn;ip;tpid1;pevlan;device_name\n"
+            "GOOD;;;;\n"
+            ";1.2.3;0x1;4095;机房A\n"
+            "GOOD;;;;\n"
+            "OK;;;;\n",
+            ';',
+            {{"OK", {}}},
+            {{2, "GOOD", {"esn: the ESN GOOD is on more than one row (lines 2, 4)"}},
+             {3,
+              "",
+              {"esn: the ESN is empty", "ip: IP地址校验失败",
+               "tpid1: VLANTYPE1含非法字符，请输入纯数字！", "pevlan: Pevlan的范围是1~4094",
+               "device_name: 宿主设备名称只能包含可打印的ASCII字符"}},
+             {4, "GOOD", {"esn: the ESN GOOD is on more than one row (lines 2, 4)"}}},
+            1},
+        PlanFileCase{"ACellBeyondTheHeaderAndAStrayQuoteBesideAFieldProblem",
+                     "esn\tip\tcevlan\n"
+                     "OK\t\t\n"
+                     "A\t\"1.2.3.4\"x\t9999\textra\n",
+                     '\t',
+                     {{"OK", {}}},
+                     {{3,
+                       "A",
+                       {"the row has a value in column 4 but the header names only 3 columns",
+                        "ip: text follows the closing quote of the cell", "ip: IP地址校验失败",
+                        "cevlan: Cevlan的范围是1~4094"}}},
+                     1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SitePlanExample, TheSampleInDocsLoadsTheThreeDemoAms) {
     auto plan = readPlanFile(AMFIELD_SOURCE_DIR "/docs/site-plan-example.csv");
@@ -82,7 +217,7 @@ struct RejectedCase {
     const char* name;
     std::string rows;  // below kHeader, which is line 1
     int line;
-    const char* column;
+    const char* column;  // of the row's one problem; empty for a cell beyond the header
     const char* message;
     const char* esn;
     std::size_t goodRows = 1;
@@ -98,8 +233,9 @@ TEST_P(SitePlanRowRejected, IsReportedAndLeftOutWhileGoodRowsLoad) {
     ASSERT_EQ(plan.rejected.size(), 1u);
     const PlanRejection& r = plan.rejected[0];
     EXPECT_EQ(r.line, c.line);
-    EXPECT_EQ(r.column, c.column);
-    EXPECT_EQ(r.message, c.message);
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].column, c.column);
+    EXPECT_EQ(Translator::original().tr(r.problems[0].message), c.message);
     EXPECT_EQ(r.esn, c.esn);
 }
 
@@ -107,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, SitePlanRowRejected,
     ::testing::Values(
         RejectedCase{"Ip", "A,1.2.3,,,,,,,\n", 3, "ip", "IP地址校验失败", "A"},
-        RejectedCase{"IpLeadingSpace", "A, 1.2.3.4,,,,,,,\n", 3, "ip", "IP地址校验失败", "A"},
+        RejectedCase{"IpWithInnerSpace", "A,1.2. 3.4,,,,,,,\n", 3, "ip", "IP地址校验失败", "A"},
         RejectedCase{"Tpid1Hex", "A,,0x1,,,,,,\n", 3, "tpid1",
                      "VLANTYPE1含非法字符，请输入纯数字！", "A"},
         RejectedCase{"Tpid1Negative", "A,,-1,,,,,,\n", 3, "tpid1", "VLANTYPE1长度为2bytes", "A"},
@@ -131,15 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "端口名称不能超过31个字符", "A"},
         RejectedCase{"PortNameChinese", "A,,,,,,,端口1,\n", 3, "port_name",
                      "端口名称只能包含可打印的ASCII字符", "A"},
-        RejectedCase{"FirstBadFieldOnly", "A,,,,4095,,机房A,,\n", 3, "pevlan",
-                     "Pevlan的范围是1~4094", "A"},
         RejectedCase{"EmptyEsn", ",1.2.3.4,,,,,,,\n", 3, "esn", "the ESN is empty", ""},
-        RejectedCase{"BlankEsn", "  ,1.2.3.4,,,,,,,\n", 3, "esn", "the ESN is empty", "  "},
+        RejectedCase{"BlankEsn", "  ,1.2.3.4,,,,,,,\n", 3, "esn", "the ESN is empty", ""},
         RejectedCase{"EsnOf33Bytes", std::string(33, 'E') + ",,,,,,,,\n", 3, "esn",
                      "the ESN is longer than 32 bytes", "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE"},
-        RejectedCase{"MoreCellsThanColumns", "A,,,,,,,,note,extra\n", 3, "column 10",
+        RejectedCase{"MoreCellsThanColumns", "A,,,,,,,,note,extra\n", 3, "",
                      "the row has a value in column 10 but the header names only 9 columns", "A"},
-        RejectedCase{"TextAfterClosingQuote", "A,\"1.2.3.4\"x,,,,,,,\n", 3, "ip",
+        RejectedCase{"TextAfterClosingQuote", "A,,,,,,,,\"rack\" 1\n", 3, "note",
                      "text follows the closing quote of the cell", "A"},
         RejectedCase{"RowAfterQuotedLineBreakStartsLower",
                      "B,,,,,,,,\"note\r\non two lines\"\n\nC,,,,x,,,,\n", 6, "pevlan",
@@ -155,8 +289,8 @@ TEST(SitePlanRows, AnEsnOnSeveralRowsRejectsEveryOneOfThem) {
     ASSERT_EQ(plan.rejected.size(), 3u);
     for (const PlanRejection& r : plan.rejected) {
         EXPECT_EQ(r.esn, "DUP");
-        EXPECT_EQ(r.column, "ESN");
-        EXPECT_EQ(r.message, "the ESN DUP is on more than one row (lines 2, 4, 5)");
+        EXPECT_EQ(problemTexts(r), std::vector<std::string>{
+                                       "ESN: the ESN DUP is on more than one row (lines 2, 4, 5)"});
     }
     EXPECT_EQ(plan.rejected[0].line, 2);
     EXPECT_EQ(plan.rejected[2].line, 5);
@@ -201,7 +335,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"HeaderOnly", "esn,ip\r\n", {"no rows"}},
         RefusedCase{"NoGoodRow",
                     "esn,ip\nA,1.2.3\n,1.2.3.4\n",
-                    {"no row can be loaded", "2 rejected", "line 2 (ip): IP地址校验失败"}},
+                    {"no row can be loaded", "2 rejected", "line 2, ip: IP地址校验失败"}},
+        RefusedCase{"SemicolonHeaderWithAnUnknownColumn",
+                    "esn;ip;vlan\nA;;\n",
+                    {"line 1", "unknown column \"vlan\""}},
+        RefusedCase{"OneColumnSpelledTwoWays",
+                    "esn,Device Name,device-name\nA,,\n",
+                    {"\"device_name\" appears twice"}},
         RefusedCase{
             "LargerThanThePlanLimit", "esn\n" + std::string(kMaxPlanBytes, 'A'), {"8 MiB"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -116,7 +116,8 @@ TEST_F(SiteReportTest, JsonHasTheSameRowsAndASummary) {
     EXPECT_EQ(document["rows"][0]["record"]["operator"], "Li Wei");
     EXPECT_EQ(document["rows"][0]["values"]["ip"], "10.0.0.1");
     EXPECT_TRUE(document["rows"][5]["record"].is_null());
-    EXPECT_EQ(document["rejected"][0]["reason"], "IP地址校验失败");
+    EXPECT_EQ(document["rejected"][0]["problems"][0]["column"], "ip");
+    EXPECT_EQ(document["rejected"][0]["problems"][0]["reason"], "IP地址校验失败");
 }
 
 TEST_F(SiteReportTest, HtmlIsOneSelfContainedPage) {

@@ -226,10 +226,29 @@ TEST(CheckNodeDecoder, RecordLines) {
                   "\nLast failtimes: 7\nLog lasttime(s）: 1\nLog lasttime(ms）: 2\nLog times "
                   "threshold: A\n"
                   "Alarm times threshold: \xC3\xA9\n");
+    // The same nodes as values, for the result's table.
+    ASSERT_EQ(page->nodes.size(), 2u);
+    const CheckNode& a = page->nodes[0];
+    EXPECT_EQ(a.deviceName, "dev0");
+    EXPECT_EQ(a.checkName, "fan check");
+    EXPECT_EQ(a.failTimes, -1);
+    EXPECT_EQ(a.lastSeconds, 65535);
+    EXPECT_EQ(a.lastMillis, 999);
+    EXPECT_EQ(a.logThreshold, 0x33);
+    EXPECT_EQ(a.alarmThreshold, 3);
+    EXPECT_TRUE(a.failedRecently());
+    const CheckNode& b = page->nodes[1];
+    EXPECT_EQ(b.deviceName, "12345678");
+    EXPECT_EQ(b.checkName, std::string(32, 'c'));
+    EXPECT_EQ(b.failTimes, 7);
+    EXPECT_EQ(b.alarmThreshold, 0xE9);
+    EXPECT_TRUE(b.failedRecently());
+    EXPECT_FALSE(CheckNode{}.failedRecently());
 
     const auto empty = decodeCheckNodePage(checkNodeBody({}, 0), true);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text, "");
+    EXPECT_TRUE(empty->nodes.empty());
     EXPECT_EQ(empty->lastPageFlag, 0);
 }
 

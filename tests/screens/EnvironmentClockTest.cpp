@@ -5,11 +5,11 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include "commissioning/BurnRecord.h"
 #include "commissioning/RecordStore.h"
 #include "commissioning/UtcTime.h"
 #include "link/Clock.h"
 #include "screens/RecordsViewController.h"
-#include "commissioning/BurnRecord.h"
 #include "site/SiteSession.h"
 
 namespace amfield {
@@ -35,8 +35,9 @@ TEST(EnvironmentClock, StampsTheRowsThisRunVerifiedAndTheExportsFileName) {
     verified.outcome = outcome::kVerified;
     verified.details = burnDetailsJson({row.values, {}, row.values, ""});
     site.record(verified);
-    EXPECT_EQ(SiteSession::describe(site.status(row, link, ams), original),
-              "verified " + formatLocalSeconds(static_cast<std::int64_t>(kDecember13At8) * 1000000));
+    EXPECT_EQ(
+        SiteSession::describe(site.status(row, link, ams), original),
+        "verified " + formatLocalSeconds(static_cast<std::int64_t>(kDecember13At8) * 1000000));
     clock.set(kDecember13At8 + 3600);
     site.record(verified);
     EXPECT_EQ(SiteSession::describe(site.status(row, link, ams), original),
@@ -49,8 +50,8 @@ TEST(EnvironmentClock, StampsTheRowsThisRunVerifiedAndTheExportsFileName) {
     std::filesystem::create_directories(dir);
     auto store = RecordStore::open((dir / "records.sqlite").string());
     ASSERT_TRUE(store.ok()) << store.failure().message;
-    const auto written =
-        RecordsViewController::exportCsv(*store.value(), (dir / "exports").string(), clock);
+    const auto written = RecordsViewController::exportCsv(
+        *store.value(), (dir / "exports").string(), clock, Translator::original());
     ASSERT_TRUE(written.ok()) << written.failure().message;
     EXPECT_EQ(std::filesystem::path(written.value()).filename(),
               "records-2026-12-13T09-00-00.000Z.csv");

@@ -54,6 +54,12 @@ protected:
                     break;
                 case ElementKind::Image:
                     break;
+                case ElementKind::Table:
+                    for (const std::string& heading : e.columns)
+                        addChrome(heading);
+                    for (const TableRow& row : e.rows)
+                        seen.values.insert(row.cells.begin(), row.cells.end());
+                    break;
                 default:
                     seen.values.insert(e.text);
             }
@@ -116,6 +122,8 @@ TEST_P(LanguageTour, EveryTextIsInTheLanguage) {
 
     ASSERT_TRUE(ui.press("AMCheckUIButton"));
     ASSERT_TRUE(waitForTop<AMCheckNodeViewController>());
+    look();
+    ASSERT_TRUE(ui.press(AMCheckNodeViewController::kDetailsButton));
     look();
     ASSERT_TRUE(ui.press("back"));
 

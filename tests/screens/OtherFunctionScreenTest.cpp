@@ -145,6 +145,22 @@ TEST_F(OtherFunctionScreen, SelfCheckGathersEveryPage) {
     EXPECT_EQ(result->view().title, "AM3 Check Result");
     EXPECT_EQ(result->view().rightBarButtonTitle, "Setting");
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
+    // At a glance: the summary and one row per node, the node that failed recently marked.
+    EXPECT_EQ(result->view().text(AMCheckNodeViewController::kSummaryLabel),
+              "1 of 3 checks failed recently");
+    const Element* table = result->view().find(AMCheckNodeViewController::kTableId);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->columns, (std::vector<std::string>{"Device", "Check", "Last fail times",
+                                                        "Thresholds (log / alarm)"}));
+    EXPECT_EQ(table->rows, (std::vector<TableRow>{{{"CPU", "cpu-usage", "0", "3 / 5"}, false},
+                                                  {{"MEM", "memory", "1", "2 / 4"}, true},
+                                                  {{"FAN", "fan-speed", "0", "5 / 2"}, false}}));
+    EXPECT_EQ(result->view().find(AMCheckNodeViewController::kTextViewId), nullptr);
+
+    // The AM's own text, one press away, and back.
+    ASSERT_TRUE(ui.press(AMCheckNodeViewController::kDetailsButton));
+    EXPECT_EQ(result->view().find(AMCheckNodeViewController::kTableId), nullptr);
+    EXPECT_EQ(result->view().text(AMCheckNodeViewController::kDetailsButton), "Table");
     const std::string text = result->view().text(AMCheckNodeViewController::kTextViewId);
     EXPECT_EQ(text,
               "Node0\nDev name: CPU\nCheck name: cpu-usage\nLast failtimes: 0\n"
@@ -156,6 +172,9 @@ TEST_F(OtherFunctionScreen, SelfCheckGathersEveryPage) {
               "Node0\nDev name: FAN\nCheck name: fan-speed\nLast failtimes: 0\n"
               "Log lasttime(s）: 30\nLog lasttime(ms）: 0\nLog times threshold: 5\n"
               "Alarm times threshold: 2\n");
+    ASSERT_TRUE(ui.press(AMCheckNodeViewController::kDetailsButton));
+    EXPECT_EQ(result->view().find(AMCheckNodeViewController::kTableId)->rows.size(), 3u);
+    EXPECT_EQ(result->view().text(AMCheckNodeViewController::kDetailsButton), "Details");
 
     std::vector<std::uint32_t> pages;
     for (const auto& f : receivedFrames(from)) {

@@ -4,6 +4,7 @@
 
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
+#include "screens/AMCheckNodeViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "transport/AsioMainQueue.h"
@@ -56,8 +57,13 @@ TEST_F(SelfCheckPage, EmptyLastPageOpensAnEmptyResultAndStartsOverAtPageZero) {
     screen->handleResponseBodyGetCheckNode(emptyPage(1), true);
     EXPECT_EQ(ui.stackKinds(), (std::vector<std::string>{"AMOtherFunctionViewController",
                                                          "AMCheckNodeViewController"}));
-    EXPECT_EQ(ui.top()->view().text("checkNodeResultUITextView"), "");
     EXPECT_EQ(ui.top()->view().title, "AM1 Check Result");
+    EXPECT_EQ(ui.top()->view().text(AMCheckNodeViewController::kSummaryLabel),
+              "The AM reported no check.");
+    EXPECT_TRUE(ui.top()->view().find(AMCheckNodeViewController::kTableId)->rows.empty());
+    ASSERT_TRUE(ui.press(AMCheckNodeViewController::kDetailsButton));
+    ASSERT_NE(ui.top()->view().find("checkNodeResultUITextView"), nullptr);
+    EXPECT_EQ(ui.top()->view().text("checkNodeResultUITextView"), "");
     ui.navigation().popViewControllerAnimated(true);
     ASSERT_TRUE(queue.runUntil([&] { return ui.overlaysShown().empty(); },
                                std::chrono::seconds(2)));  // the overlay has gone

@@ -38,7 +38,7 @@ TEST_F(SiteCommissioning, PlanScreenShowsEveryRowsStateAndTheAMsAreMarked) {
     EXPECT_TRUE(startsWith(rowText(*plan, 3), "ESN-AM2-0001 — online PORT2\n"));
     EXPECT_TRUE(startsWith(rowText(*plan, 4), "ESN-ABSENT-01 — pending\n"));
     EXPECT_NE(rowText(*plan, 2).find("rack 1"), std::string::npos);
-    EXPECT_EQ(rowText(*plan, 5), "ESN-BAD-0001 — rejected: line 5, pevlan: Pevlan的范围是1~4094");
+    EXPECT_EQ(rowText(*plan, 5), "ESN-BAD-0001 — rejected: line 5\npevlan: Pevlan的范围是1~4094");
     // Every row counts, the rejected one too; it is listed first, since it needs the operator,
     // then the rows to burn, then the rest in the plan's order.
     EXPECT_EQ(plan->view().text("planProgress"), "0 of 4 verified, 1 rejected");

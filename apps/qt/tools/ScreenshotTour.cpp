@@ -96,7 +96,11 @@ bool ScreenshotTour::steps() {
                                               kStepTimeoutMs, "the check result"))
         return false;
     settle(kTransitionSettleMs);
-    if (!shoot("04-check-result.png") || !pressBack() ||
+    // The table, then the AM's own text behind "Details".
+    if (!shoot("04-check-result.png") || !press("checkDetailsButton"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("27-check-details.png") || !pressBack() ||
         !waitFor([&] { return topIs("AMOtherFunctionViewController"); }, kStepTimeoutMs,
                  "back to other functions"))
         return false;
@@ -336,8 +340,9 @@ bool ScreenshotTour::largestText() {
         return false;
     box.clearReplyFault(kCheckNodeReplyCode);
     settle(kTransitionSettleMs);
-    if (!pressBack() || !waitFor([&] { return topIs("AMOtherFunctionViewController"); },
-                                 kStepTimeoutMs, "back to other functions"))
+    if (!shoot("28-largest-text-check-result.png") || !pressBack() ||
+        !waitFor([&] { return topIs("AMOtherFunctionViewController"); }, kStepTimeoutMs,
+                 "back to other functions"))
         return false;
     settle(kTransitionSettleMs);
 

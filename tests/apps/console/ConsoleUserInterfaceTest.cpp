@@ -112,6 +112,32 @@ TEST_F(ConsoleUserInterfaceTest, ListsTheScreenWithItsNumberedButtonsAndFields) 
     EXPECT_TRUE(screen->presses.empty());
 }
 
+TEST_F(ConsoleUserInterfaceTest, ATableIsListedRowByRowWithItsMarkedRowsSetApart) {
+    Element table = element("checkTable", ElementKind::Table);
+    table.columns = {"Device", "Check", "Fails"};
+    table.rows = {{{"CPU", "cpu-usage", "0"}, false}, {{"MEM", "memory", "3"}, true}};
+    screen->view().add(table);
+    drain();
+    takeLines();
+    ui.show();
+    const auto listing = takeLines();
+    ASSERT_GE(listing.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(listing.end() - 3, listing.end()),
+              (std::vector<std::string>{
+                  "  - table checkTable: Device | Check | Fails",
+                  "      | CPU | cpu-usage | 0",
+                  "      ! MEM | memory | 3",
+              }));
+    // A change of its rows is printed as the table's event lines.
+    screen->view().setTable("checkTable", {"Device", "Check", "Fails"},
+                            {{{"CPU", "cpu-usage", "2"}, true}});
+    drain();
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{
+                               "table: checkTable: Device | Check | Fails",
+                               "  ! CPU | cpu-usage | 2",
+                           }));
+}
+
 TEST_F(ConsoleUserInterfaceTest, OverlayIsAnnouncedAsConfiguredAndTakesEveryTouch) {
     auto hud = ui.showHUDAddedToNavigationView(true);
     hud->setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);

@@ -95,6 +95,27 @@ TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
                       "plan: ESN-ABSENT-01 pending",
                       "plan: 0 of 4 verified, 1 rejected",
                   }));
+        // One row's values (the ESN in any letter case), a rejected row's problems.
+        cli.send("plan show esn-am1-0001\nplan show ESN-BAD-0001\nplan show NONE");
+        ASSERT_TRUE(cli.waitForLine("> plan show esn-am1-0001", kStartUpSeconds));
+        EXPECT_EQ(cli.nextLines(9, kStartUpSeconds), (std::vector<std::string>{
+                                                         "plan: ESN-AM1-0001 online PORT1 (line 2)",
+                                                         "plan:   ip: 10.0.0.1",
+                                                         "plan:   tpid1: 33024",
+                                                         "plan:   tpid2: 34984",
+                                                         "plan:   pevlan: 11",
+                                                         "plan:   cevlan: 21",
+                                                         "plan:   device_name: SITE-A1",
+                                                         "plan:   port_name: GE0/1/1",
+                                                         "plan:   note:",
+                                                     }));
+        EXPECT_EQ(cli.nextLines(4, kStartUpSeconds),
+                  (std::vector<std::string>{
+                      "> plan show ESN-BAD-0001",
+                      "plan: ESN-BAD-0001 rejected: line 5, ip: IP地址校验失败",
+                      "> plan show NONE",
+                      "plan: no row for NONE",
+                  }));
 
         const std::size_t before = cli.lines().size();
         cli.send("plan burn\necho burned");
@@ -366,6 +387,27 @@ TEST_F(PlanCli, ALinkLostDuringAPlanBurnEndsItAndCommandsAreTakenAgain) {
         cli.transcript().find("plan: ESN-AM1-0001 failed: 无法连接烧录器，请检查您的网络设置！"),
         std::string::npos)
         << cli.transcript();
+}
+
+TEST_F(PlanCli, HelpListsThePlanCommandsAmongTheOthers) {
+    CliProcess cli(AMFIELD_CLI_PATH, {"--demo", "--records", file("records.sqlite")});
+    ASSERT_TRUE(cli.started());
+    cli.send("help\necho listed");
+    ASSERT_TRUE(cli.waitForLine("echo: listed", kStartUpSeconds)) << cli.transcript();
+    const auto& lines = cli.lines();
+    const auto at = [&](const std::string& prefix) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+               lines.begin();
+    };
+    const auto textsize = at("  textsize "), plan = at("  plan  "), show = at("  plan show ESN"),
+               burn = at("  plan burn");
+    EXPECT_LT(textsize, plan) << cli.transcript();
+    EXPECT_LT(plan, show);
+    EXPECT_LT(show, burn);
+    EXPECT_LT(burn, static_cast<long>(lines.size()));
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0);
 }
 
 TEST_F(PlanCli, TheTraceIsExplainedByAmfieldDecode) {

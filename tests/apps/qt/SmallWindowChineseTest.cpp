@@ -88,16 +88,23 @@ TEST_F(SmallWindowChineseWithPlan, ARejectionReasonWrapsWholeAndNamesItsField) {
     auto* rejected = element<DisclosureRow>("planRow5");
     ASSERT_NE(rejected, nullptr);
     const QString text = rejected->text();
-    ASSERT_TRUE(text.contains(QStringLiteral("已拒绝：第5行，ip：IP地址校验失败")))
+    ASSERT_TRUE(text.contains(QStringLiteral("已拒绝：第5行\nip：IP地址校验失败")))
         << text.toStdString();
 
+    // Its title (the ESN and the line) and, beneath, the problem naming its field: each shown
+    // whole, wrapped rather than cut.
+    const QString title = text.section(QLatin1Char('\n'), 0, 0);
+    const QString problem = text.section(QLatin1Char('\n'), 1);
     const WholeWordText shown = rejected->shownTitle();
-    EXPECT_EQ(shown.text, text) << "nothing elided";
+    EXPECT_EQ(shown.text, title) << "nothing elided";
     EXPECT_EQ(shown.font.pixelSize(), rejected->font().pixelSize()) << "not shrunk";
-    EXPECT_GT(shown.lines(rejected->textWidth()).size(), 1) << "wrapped";
-    expectWrappedWhole(shown, rejected->textWidth(), text);
+    expectWrappedWhole(shown, rejected->textWidth(), title);
+    const WholeWordText detail = rejected->shownDetail();
+    EXPECT_EQ(detail.text, problem);
+    expectWrappedWhole(detail, rejected->textWidth(), problem);
     // The row is tall enough for its lines, and the ESN stays whole on one of them.
-    EXPECT_GE(rejected->height(), shown.height(rejected->textWidth()));
+    EXPECT_GE(rejected->height(),
+              shown.height(rejected->textWidth()) + detail.height(rejected->textWidth()));
     const QStringList lines = shown.lines(rejected->textWidth());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
         return line.contains(QStringLiteral("ESN-SITE-NORTH-0004"));

@@ -203,6 +203,8 @@ std::string handsetUsage(HandsetProgram program) {
     }
     return "Usage: amfield-cli [OPTION]...\n"
            "  or:  amfield-cli records export [EXPORT OPTION]...\n"
+           "  or:  amfield-cli records push|merge|backup [--records PATH] ...\n"
+           "  or:  amfield-cli report --plan FILE (--records PATH | --server CONNINFO) ...\n"
            "\n"
            "The AM field tool in a terminal. Commands are read line by line from standard input\n"
            "(a terminal or a script); `help` lists them. Every event is printed as a line with a\n"
@@ -218,7 +220,9 @@ std::string handsetUsage(HandsetProgram program) {
            "\n"
            "Without --demo or --box the burner box is the default gateway of the Wi-Fi\n"
            "interface, port 2222. The start-up keeps the launch screen for 2.0 s.\n"
-           "`records export` writes the records to standard output as CSV or JSON.\n"
+           "`records export` writes the records to standard output as CSV or JSON; `records\n"
+           "push`, `records merge`, `records backup` and `report` bring a team's records\n"
+           "together and match a site plan against them (run them alone for their usage).\n"
            "Exit status: 0, 1 when a wait command timed out or the demo burner box cannot\n"
            "start, 2 for bad options or a plan, trace or language that cannot be used.\n";
 }

@@ -112,7 +112,7 @@ void AutoBurn::startWhatMay() {
         const auto status = context_.site.status(*row, context_.singleton, context_.ams);
         if (status.state == SiteSession::RowState::Verified)
             continue;
-        context_.service.start(port, row->values, BurnJob::Options{true});
+        context_.service.start(port, row->values, BurnJob::Options{.readFirst = true});
     }
 }
 

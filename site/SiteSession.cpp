@@ -191,6 +191,8 @@ void SiteSession::burnStarted(BurnJob& job) {
 }
 
 void SiteSession::burnProgress(BurnJob& job) {
+    if (job.stage() == BurnStage::Ended)
+        return;  // a result after the burn ended: it is recorded, nothing is under way
     burning_[job.esn()] = job.stored();
     changed();
 }

@@ -6,6 +6,7 @@
 #include "link/Singleton.h"
 #include "protocol/Envelope.h"
 #include "protocol/GlobalVariable.h"
+#include "protocol/ReplyDecoders.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMCheckNodeViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
@@ -366,6 +367,49 @@ TEST_F(OtherFunctionScreen, UnansweredRequestLiftsTheOverlayAfterTheTimeout) {
     // The time limit ends with the answer: a query answered in time shows no timeout alert later.
     ASSERT_NE(query("AMElabelUIButton"), nullptr);
     EXPECT_FALSE(top<AMOtherFunctionViewController>()->awaitingReply());
+}
+
+// An AM plugged in while a service screen of another AM is in front is discovered at once; the
+// open screen stays as it was, shows nothing of it, and the AM state screen shows the new AM
+// when the operator goes back.
+TEST_F(OtherFunctionScreen, AnAMPluggedInIsDiscoveredWhateverServiceScreenIsInFront) {
+    struct Case {
+        const char* screen;
+        const char* button;  // on AM 1's page; none: the page itself
+        std::string (*kind)();
+    };
+    const Case cases[] = {
+        {"other functions", nullptr,
+         [] { return std::string(AMOtherFunctionViewController::kKind); }},
+        {"burn", "burningButton", [] { return std::string(AMBurningViewController::kKind); }},
+        {"self-check result", "AMCheckUIButton",
+         [] { return std::string(AMCheckNodeViewController::kKind); }},
+    };
+    box.unplug(3);
+    ASSERT_TRUE(startApp());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        closeModals();
+        ui.navigation().popToRootViewControllerAnimated(false);
+        ASSERT_TRUE(openPort(1));
+        if (c.button) {
+            ASSERT_TRUE(ui.press(c.button));
+            ASSERT_TRUE(runUntil([&] { return ui.stackKinds().back() == c.kind(); }));
+        }
+        settle(0.3);  // the screen's own requests answered
+        const auto stack = ui.stackKinds();
+        const std::size_t alerts = ui.alerts().size();
+        const std::size_t dialogs = ui.dialogs().size();
+        box.plug(3);
+        ASSERT_TRUE(runUntil([&] { return env.singleton.isAMEsn(3); }, 10.0))
+            << "AM 3 is discovered while the " << c.screen << " screen is in front";
+        EXPECT_EQ(text::field(*env.globalVariable.esn(3)), box.am(3).esn);
+        EXPECT_EQ(ui.stackKinds(), stack);
+        EXPECT_EQ(ui.alerts().size(), alerts);
+        EXPECT_EQ(ui.dialogs().size(), dialogs);
+        box.unplug(3);
+        ASSERT_TRUE(runUntil([&] { return !env.singleton.isAMEsn(3); }, 10.0));
+    }
 }
 
 }  // namespace

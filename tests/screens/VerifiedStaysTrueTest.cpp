@@ -244,6 +244,16 @@ TEST_F(VerifiedStaysTrue, AFailedBurnRecordsTheResultsThatCameAfterItsFailure) {
         EXPECT_EQ(burnRecords[i].outcome, outcome::kSucceeded);
         EXPECT_EQ(burnRecords[i].burnId, burnRecords[0].burnId);
     }
+    // The results after the failure burn nothing more: the row is not burning again, online or
+    // unplugged.
+    const PlanRow& row = *env.site.rowFor("ESN-AM2-0001");
+    EXPECT_EQ(env.site.status(row, env.singleton, env.globalVariable).state,
+              SiteSession::RowState::Online);
+    box.unplug(2);
+    ASSERT_TRUE(runUntil([&] { return env.singleton.AM(2) == kPortOffline; }));
+    const SiteSession::RowStatus gone = env.site.status(row, env.singleton, env.globalVariable);
+    EXPECT_EQ(gone.state, SiteSession::RowState::Failed);
+    EXPECT_EQ(gone.alert, "烧录IP失败!");
 }
 
 // Burning a plan while the records are off asks once.

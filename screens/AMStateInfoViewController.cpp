@@ -104,7 +104,6 @@ void AMStateInfoViewController::viewWillAppear(bool) {
     // Reports that came while another screen was in front: show what is held now.
     if (reported_)
         retrieveAMStateInfo();
-    Singleton& s = singleton();
     if (env_.isNetworkOffFromInfoOrBurn) {
         env_.isNetworkOffFromInfoOrBurn = false;
         handleBoxConnectFailure();
@@ -241,7 +240,7 @@ void AMStateInfoViewController::retrieveAMStateInfo() {
     reported_ = true;
     showCaptions();
     showPlanStates();
-    Singleton& s = singleton();
+    const Singleton& s = singleton();
     GlobalVariable& g = globalVariable();
     ScreenModel& v = view();
     for (int port = 1; port <= 3; ++port) {

@@ -81,6 +81,9 @@ struct AppEnvironment {
         std::function<void(Language)> store;
     };
     std::optional<LanguageSetting> languageSetting;
+    // Where the front end keeps the burn pace between runs (the Qt front end), the settings menu
+    // offers "One AM at a time", which takes effect at once and is kept with this.
+    std::function<void(bool)> storeOneAtATime;
 
     GlobalVariable globalVariable;
     Singleton singleton;

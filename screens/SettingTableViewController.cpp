@@ -31,10 +31,28 @@ void SettingTableViewController::viewDidLoad() {
         v.add(makeElement(kOperatorRowId, ElementKind::Row, env_.tr("Operator")));
         rows_.push_back(kOperatorRowId);
     }
+    if (env_.storeOneAtATime) {
+        v.add(makeElement(kOneAtATimeRowId, ElementKind::Row, oneAtATimeText()));
+        rows_.push_back(kOneAtATimeRowId);
+    }
+}
+
+std::string SettingTableViewController::oneAtATimeText() const {
+    return env_.planBurn.oneAtATime ? env_.tr("One AM at a time: on")
+                                    : env_.tr("One AM at a time: off");
+}
+
+void SettingTableViewController::switchOneAtATime() {
+    const bool on = !env_.planBurn.oneAtATime;
+    env_.planBurn.oneAtATime = on;
+    env_.autoBurn.oneAtATime = on;
+    env_.storeOneAtATime(on);
+    view().setText(kOneAtATimeRowId, oneAtATimeText());
 }
 
 int SettingTableViewController::numberOfRowsInSection(int) const {
-    return 3 + (env_.languageSetting ? 1 : 0) + (env_.editOperator ? 1 : 0);
+    return 3 + (env_.languageSetting ? 1 : 0) + (env_.editOperator ? 1 : 0) +
+           (env_.storeOneAtATime ? 1 : 0);
 }
 
 void SettingTableViewController::rowSelected(int row) {
@@ -50,6 +68,8 @@ void SettingTableViewController::rowSelected(int row) {
             navigation.pushViewController(LanguageViewController::create(env_), true);
         else if (rows_[static_cast<std::size_t>(row)] == kOperatorRowId && env_.editOperator)
             env_.editOperator();
+        else if (rows_[static_cast<std::size_t>(row)] == kOneAtATimeRowId && env_.storeOneAtATime)
+            switchOneAtATime();
     }
 }
 

@@ -1,5 +1,6 @@
-// The settings menu: "Help", "About" and "Records", each opening its page, and "Language" where
-// the front end keeps a language between runs. Passive: it never takes the transport's callbacks.
+// The settings menu: "Help", "About" and "Records", each opening its page, and "Language",
+// "Operator" and the burn pace where the front end keeps them between runs. Passive: it never takes
+// the transport's callbacks.
 #pragma once
 
 #include <memory>
@@ -19,13 +20,15 @@ public:
     static constexpr const char* kRecordsRowId = "recordsRow";
     static constexpr const char* kLanguageRowId = "languageRow";
     static constexpr const char* kOperatorRowId = "operatorRow";
+    static constexpr const char* kOneAtATimeRowId = "oneAtATimeRow";
 
     static std::shared_ptr<SettingTableViewController> create(AppEnvironment& env);
     explicit SettingTableViewController(AppEnvironment& env);
 
     void viewDidLoad() override;
     // tableView:didSelectRowAtIndexPath:: row 0 pushes the help page, row 1 the about page,
-    // row 2 the records, then (where there are) the language page and the operator's name.
+    // row 2 the records, then (where there are) the language page, the operator's name and the
+    // burn pace, which switches between three AMs at once and one AM at a time.
     void rowSelected(int row) override;
     // A row pressed by its id, as the recording interface presses elements.
     void buttonPressed(const std::string& id) override;
@@ -33,6 +36,9 @@ public:
     int numberOfRowsInSection(int section) const;
 
 private:
+    std::string oneAtATimeText() const;
+    void switchOneAtATime();
+
     AppEnvironment& env_;
     std::vector<std::string> rows_;  // the row ids, in order
 };

@@ -24,6 +24,7 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     : options_(std::move(options)),
       languageSetting_(options_.settingsFile),
       textSize_(options_.settingsFile),
+      burnPace_(options_.settingsFile),
       recordsSetting_(options_.settingsFile),
       ui_(std::make_unique<QtUserInterface>(queue_)),
       handset_(std::make_unique<HandsetApplication>(queue_, *ui_, clock_)) {
@@ -37,6 +38,9 @@ AmfieldApplication::AmfieldApplication(LaunchOptions options)
     handset_->environment().languageSetting =
         AppEnvironment::LanguageSetting{[this] { return languageSetting_.load(); },
                                         [this](Language chosen) { languageSetting_.save(chosen); }};
+    // One AM at a time: --one-at-a-time for this run, or the choice kept under Setting.
+    options_.oneAtATime = options_.oneAtATime || burnPace_.oneAtATime();
+    handset_->environment().storeOneAtATime = [this](bool on) { burnPace_.saveOneAtATime(on); };
     stampRecords();
 }
 

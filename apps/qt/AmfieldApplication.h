@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "apps/common/HandsetApplication.h"
+#include "apps/qt/BurnPaceSetting.h"
 #include "apps/qt/LanguageSetting.h"
 #include "apps/qt/LaunchOptions.h"
 #include "apps/qt/QtMainQueue.h"
@@ -64,6 +65,7 @@ private:
     LaunchOptions options_;
     LanguageSetting languageSetting_;
     TextSizeSetting textSize_;
+    BurnPaceSetting burnPace_;
     RecordsSetting recordsSetting_;
     QtMainQueue queue_;
     SystemClock clock_;

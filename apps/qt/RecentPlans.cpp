@@ -1,7 +1,8 @@
 #include "apps/qt/RecentPlans.h"
 
+#include "apps/qt/SettingsFile.h"
+
 #include <QFileInfo>
-#include <QSettings>
 #include <memory>
 
 namespace amfield {
@@ -9,17 +10,11 @@ namespace {
 
 constexpr char kKey[] = "plans/recent";
 
-std::unique_ptr<QSettings> open(const QString& file) {
-    if (file.isEmpty())
-        return std::make_unique<QSettings>(QStringLiteral("amfield"), QStringLiteral("amfield"));
-    return std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
-
 }  // namespace
 
 QStringList RecentPlans::load() const {
     QStringList existing;
-    for (const QString& path : open(file_)->value(QLatin1String(kKey)).toStringList()) {
+    for (const QString& path : openSettings(file_)->value(QLatin1String(kKey)).toStringList()) {
         if (QFileInfo(path).isFile())
             existing << path;
     }
@@ -27,7 +22,7 @@ QStringList RecentPlans::load() const {
 }
 
 void RecentPlans::add(const QString& path) const {
-    auto settings = open(file_);
+    auto settings = openSettings(file_);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     QStringList paths = settings->value(QLatin1String(kKey)).toStringList();
     paths.removeAll(absolute);

@@ -1,6 +1,7 @@
 #include "apps/qt/RecordsSetting.h"
 
-#include <QSettings>
+#include "apps/qt/SettingsFile.h"
+
 #include <memory>
 
 #include "commissioning/Uuid.h"
@@ -12,18 +13,12 @@ constexpr char kHandsetKey[] = "records/handset";
 constexpr char kOperatorKey[] = "records/operator";
 constexpr char kServerKey[] = "records/server";
 
-std::unique_ptr<QSettings> open(const QString& file) {
-    if (file.isEmpty())
-        return std::make_unique<QSettings>(QStringLiteral("amfield"), QStringLiteral("amfield"));
-    return std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
-
 std::string load(const QString& file, const char* key) {
-    return open(file)->value(QLatin1String(key)).toString().toStdString();
+    return openSettings(file)->value(QLatin1String(key)).toString().toStdString();
 }
 
 void save(const QString& file, const char* key, const std::string& value) {
-    auto settings = open(file);
+    auto settings = openSettings(file);
     settings->setValue(QLatin1String(key), QString::fromStdString(value));
     settings->sync();
 }

@@ -10,24 +10,14 @@ bool AutoBurn::setEnabled(bool on) {
     if (enabled_ == on)
         return true;
     enabled_ = on;
-    tell([](Listener& l) { l.autoChanged(); });
+    listeners_.tell([](Listener& l) { l.autoChanged(); });
     if (on)
         startWhatMay();
     return true;
 }
 
 void AutoBurn::addListener(std::weak_ptr<Listener> listener) {
-    listeners_.push_back(std::move(listener));
-}
-
-template <typename Event>
-void AutoBurn::tell(Event event) {
-    const auto listeners = listeners_;
-    for (const auto& weak : listeners) {
-        if (auto listener = weak.lock())
-            event(*listener);
-    }
-    std::erase_if(listeners_, [](const auto& weak) { return weak.expired(); });
+    listeners_.add(std::move(listener));
 }
 
 std::string AutoBurn::esnOn(int port) const {
@@ -57,7 +47,7 @@ bool AutoBurn::retry(const std::string& esn) {
     for (int port = 1; port <= 3; ++port) {
         if (esnOn(port) == esn && waitingForRetry(port)) {
             failedGeneration_[static_cast<std::size_t>(port - 1)].reset();
-            tell([](Listener& l) { l.autoChanged(); });
+            listeners_.tell([](Listener& l) { l.autoChanged(); });
             startWhatMay();
             return true;
         }
@@ -105,7 +95,7 @@ void AutoBurn::startWhatMay() {
             const std::uint64_t generation = context_.link.amGeneration(port);
             if (told != generation) {
                 told = generation;
-                tell([&](Listener& l) { l.autoNotInPlan(port, esn); });
+                listeners_.tell([&](Listener& l) { l.autoNotInPlan(port, esn); });
             }
             continue;
         }
@@ -128,19 +118,19 @@ void AutoBurn::linkConnected() {
     // Connections are made only when the operator asks: a reconnect is the go-ahead.
     halted_ = false;
     failedGeneration_ = {};
-    tell([](Listener& l) { l.autoChanged(); });
+    listeners_.tell([](Listener& l) { l.autoChanged(); });
 }
 
 void AutoBurn::linkFailed() {
     halted_ = true;
-    tell([](Listener& l) { l.autoChanged(); });
+    listeners_.tell([](Listener& l) { l.autoChanged(); });
 }
 
 void AutoBurn::burnEnded(BurnJob& job, const BurnOutcome& outcome) {
     if (!outcome.verified() && outcome.reason != BurnReason::LinkLost) {
         // No burn loop: this AM waits for a re-plug or the operator.
         failedGeneration_[static_cast<std::size_t>(job.port() - 1)] = job.amGeneration();
-        tell([](Listener& l) { l.autoChanged(); });
+        listeners_.tell([](Listener& l) { l.autoChanged(); });
     }
 }
 

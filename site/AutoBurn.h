@@ -18,6 +18,7 @@
 
 #include "link/LinkObserver.h"
 #include "site/BurnService.h"
+#include "site/Listeners.h"
 #include "site/SiteSession.h"
 
 namespace amfield {
@@ -86,8 +87,6 @@ public:
     void startWhatMay();
 
 private:
-    template <typename Event>
-    void tell(Event event);
     // The ESN of the identified AM on `port`, or empty.
     std::string esnOn(int port) const;
 
@@ -100,7 +99,7 @@ private:
     std::array<std::optional<std::uint64_t>, 3> failedGeneration_{};
     std::array<int, 3> holds_{};
     std::array<std::uint64_t, 3> toldNotInPlan_{};
-    std::vector<std::weak_ptr<Listener>> listeners_;
+    Listeners<Listener> listeners_;
 };
 
 }  // namespace amfield

@@ -92,8 +92,7 @@ bool BurnJob::settled() const {
 
 // ---- Sending ----
 
-void BurnJob::readFirst() {
-    stage_ = BurnStage::Reading;
+void BurnJob::askForTheAMsInformation() {
     BurnServiceContext& c = service_.context();
     readRequest_ = c.link.sendRequest(
         c.link.format().encodeAMInfoPacket(port_, c.singleton.channelType(port_)), port_,
@@ -101,6 +100,11 @@ void BurnJob::readFirst() {
     if (readRequest_ == 0)
         return abandon(BurnReason::LinkLost);
     startTimeLimit();
+}
+
+void BurnJob::readFirst() {
+    stage_ = BurnStage::Reading;
+    askForTheAMsInformation();
 }
 
 void BurnJob::sendBurn() {
@@ -202,13 +206,7 @@ void BurnJob::allStored() {
     storedRecordProblem_ = record(operation::kBurn, outcome::kSucceeded,
                                   service_.context().language.tr("Burn Succeed!"));
     service_.tellStored(*this);
-    BurnServiceContext& c = service_.context();
-    readRequest_ = c.link.sendRequest(
-        c.link.format().encodeAMInfoPacket(port_, c.singleton.channelType(port_)), port_,
-        code::kAMInfoReply, weak_from_this());
-    if (readRequest_ == 0)
-        return abandon(BurnReason::LinkLost);
-    startTimeLimit();
+    askForTheAMsInformation();
 }
 
 void BurnJob::handleInfo(const Reply& reply) {

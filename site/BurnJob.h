@@ -47,12 +47,12 @@ enum class BurnReason : std::uint8_t {
 
 struct BurnOutcome {
     BurnReason reason = BurnReason::Verified;
-    std::optional<BurnItem> item;  // the item the reason is about
-    std::string message;           // ReadBackUnreadable: the decoder's message (untranslated)
+    std::optional<BurnItem> item{};  // the item the reason is about
+    std::string message{};           // ReadBackUnreadable: the decoder's message (untranslated)
     // The seven were stored (the burn reached its read-back).
     bool stored = false;
     // A record of this step could not be written: why (tell the operator with the outcome).
-    std::optional<std::string> recordProblem;
+    std::optional<std::string> recordProblem{};
 
     bool verified() const {
         return reason == BurnReason::Verified || reason == BurnReason::AlreadySet;
@@ -114,6 +114,8 @@ public:
 
 private:
     void readFirst();
+    // The information request of the read before the burn and of the read-back; its own reply only.
+    void askForTheAMsInformation();
     void sendBurn();
     void handleResult(BurnItem item, BurnResultStatus status);
     void handleInfo(const Reply& reply);

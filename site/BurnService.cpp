@@ -34,35 +34,25 @@ bool BurnService::busy(int port) const {
 }
 
 void BurnService::addListener(std::weak_ptr<BurnServiceListener> listener) {
-    listeners_.push_back(std::move(listener));
-}
-
-template <typename Event>
-void BurnService::tell(Event event) {
-    const auto listeners = listeners_;  // a listener may add another while it is told
-    for (const auto& weak : listeners) {
-        if (auto listener = weak.lock())
-            event(*listener);
-    }
-    std::erase_if(listeners_, [](const auto& weak) { return weak.expired(); });
+    listeners_.add(std::move(listener));
 }
 
 void BurnService::tellStarted(BurnJob& job) {
-    tell([&](BurnServiceListener& l) { l.burnStarted(job); });
+    listeners_.tell([&](BurnServiceListener& l) { l.burnStarted(job); });
 }
 
 void BurnService::tellProgress(BurnJob& job) {
-    tell([&](BurnServiceListener& l) { l.burnProgress(job); });
+    listeners_.tell([&](BurnServiceListener& l) { l.burnProgress(job); });
 }
 
 void BurnService::tellStored(BurnJob& job) {
-    tell([&](BurnServiceListener& l) { l.burnStored(job); });
+    listeners_.tell([&](BurnServiceListener& l) { l.burnStored(job); });
 }
 
 void BurnService::tellEnded(BurnJob& job, const BurnOutcome& outcome) {
     // Keeps the job alive while its listeners hear of it.
     const auto keep = job.shared_from_this();
-    tell([&](BurnServiceListener& l) { l.burnEnded(job, outcome); });
+    listeners_.tell([&](BurnServiceListener& l) { l.burnEnded(job, outcome); });
 }
 
 void BurnService::linkPortsReported() {

@@ -19,8 +19,9 @@
 #include "link/LinkObserver.h"
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
-#include "site/BurnJob.h"
 #include "queue/MainQueue.h"
+#include "site/BurnJob.h"
+#include "site/Listeners.h"
 
 namespace amfield {
 
@@ -91,15 +92,13 @@ public:
     void earlierBurnFailed(const BurnJob& earlier, BurnItem item, BurnResultStatus status);
 
 private:
-    template <typename Event>
-    void tell(Event event);
     // Lets go of the jobs that have settled.
     void forgetSettled();
 
     BurnServiceContext context_;
     // Every job that may still hear of its burn, in the order started.
     std::vector<std::shared_ptr<BurnJob>> jobs_;
-    std::vector<std::weak_ptr<BurnServiceListener>> listeners_;
+    Listeners<BurnServiceListener> listeners_;
 };
 
 }  // namespace amfield

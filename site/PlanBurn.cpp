@@ -24,17 +24,7 @@ std::string planBurnSummaryText(const PlanBurnSummary& s, const SiteSession& sit
 }
 
 void PlanBurn::addListener(std::weak_ptr<Listener> listener) {
-    listeners_.push_back(std::move(listener));
-}
-
-template <typename Event>
-void PlanBurn::tell(Event event) {
-    const auto listeners = listeners_;
-    for (const auto& weak : listeners) {
-        if (auto listener = weak.lock())
-            event(*listener);
-    }
-    std::erase_if(listeners_, [](const auto& weak) { return weak.expired(); });
+    listeners_.add(std::move(listener));
 }
 
 bool PlanBurn::start() {
@@ -100,7 +90,7 @@ void PlanBurn::account(BurnJob& job, const BurnOutcome& outcome) {
         ++summary_.failed;
     }
     const std::string alert = burnOutcomeText(outcome, job.port(), context_.language);
-    tell([&](Listener& l) { l.planRowBurned(job.esn(), outcome, alert); });
+    listeners_.tell([&](Listener& l) { l.planRowBurned(job.esn(), outcome, alert); });
     if (outcome.reason == BurnReason::LinkLost) {
         summary_.linkLost = true;
         stopping_ = true;
@@ -124,7 +114,7 @@ void PlanBurn::finish() {
                 ++summary_.skippedOffline;
         }
     }
-    tell([&](Listener& l) { l.planBurnFinished(summary_); });
+    listeners_.tell([&](Listener& l) { l.planBurnFinished(summary_); });
 }
 
 }  // namespace amfield

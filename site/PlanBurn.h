@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "site/BurnService.h"
+#include "site/Listeners.h"
 #include "site/SiteSession.h"
 
 namespace amfield {
@@ -78,11 +79,8 @@ private:
     void account(BurnJob& job, const BurnOutcome& outcome);
     void finish();
 
-    template <typename Event>
-    void tell(Event event);
-
     Context context_;
-    std::vector<std::weak_ptr<Listener>> listeners_;
+    Listeners<Listener> listeners_;
     bool running_ = false;
     bool stopping_ = false;
     PlanBurnSummary summary_;

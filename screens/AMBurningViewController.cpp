@@ -235,7 +235,7 @@ void AMBurningViewController::burningAM() {
 }
 
 void AMBurningViewController::startBurning() {
-    auto job = env_.burns.start(port(), sent);
+    auto job = env_.burns.start(port(), sent, BurnJob::Options{.toldOnItsScreen = true});
     if (!job) {
         // The AM went offline, or a burn of it (by the plan, or by auto mode) is under way.
         showError(env_.burns.busy(port()) ? env_.tr("A burn of this AM is under way.")

@@ -17,6 +17,7 @@
 #include "link/Singleton.h"
 #include "protocol/GlobalVariable.h"
 #include "queue/MainQueue.h"
+#include "screens/RecordProblemAlerts.h"
 #include "site/AutoBurn.h"
 #include "site/BurnService.h"
 #include "site/PlanBurn.h"
@@ -38,6 +39,7 @@ struct AppEnvironment {
         burnService->addListener(siteSession);
         burnService->addListener(planBurnOwner);
         burnService->addListener(autoBurnOwner);
+        burnService->addListener(recordProblemAlerts);
     }
     AppEnvironment(const AppEnvironment&) = delete;
     AppEnvironment& operator=(const AppEnvironment&) = delete;
@@ -82,6 +84,9 @@ struct AppEnvironment {
 
     GlobalVariable globalVariable;
     Singleton singleton;
+    // Set by a service screen that gave up after a lost connection; the AM state screen reports
+    // the failure when it comes back to the front.
+    bool isNetworkOffFromInfoOrBurn = false;
     // Declared after the state it uses: it goes before that state, closing the transport first.
     BoxLink boxLink{link, singleton, globalVariable};
 
@@ -100,6 +105,9 @@ struct AppEnvironment {
     std::shared_ptr<AutoBurn> autoBurnOwner = std::make_shared<AutoBurn>(
         AutoBurn::Context{boxLink, burns, site, singleton, globalVariable});
     AutoBurn& autoBurn = *autoBurnOwner;
+    // The Records alert for burns that no screen shows.
+    std::shared_ptr<RecordProblemAlerts> recordProblemAlerts =
+        std::make_shared<RecordProblemAlerts>(*this);
 };
 
 // The gateway of the Wi-Fi interface of this machine, as the box's address.

@@ -32,7 +32,7 @@ void AutoBurn::tell(Event event) {
 
 std::string AutoBurn::esnOn(int port) const {
     Singleton& s = context_.singleton;
-    if (!s.isOnline(port) || !*s.isAMEsn(port))
+    if (!s.isOnline(port) || !s.isAMEsn(port))
         return {};
     return text::field(*context_.ams.esn(port));
 }
@@ -112,7 +112,7 @@ void AutoBurn::startWhatMay() {
         const auto status = context_.site.status(*row, context_.singleton, context_.ams);
         if (status.state == SiteSession::RowState::Verified)
             continue;
-        context_.service.start(port, row->values, BurnJob::Options{true});
+        context_.service.start(port, row->values, BurnJob::Options{.readFirst = true});
     }
 }
 

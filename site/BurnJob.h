@@ -73,6 +73,9 @@ public:
     struct Options {
         // Read the AM first: when it already holds exactly the values, nothing is written.
         bool readFirst = false;
+        // The screen that started it tells the operator of its outcome, record problems
+        // included; otherwise the environment's alerts do.
+        bool toldOnItsScreen = false;
     };
 
     // Made by the service; start() sends.
@@ -89,6 +92,7 @@ public:
     const std::string& esn() const { return esn_; }
     const std::string& burnId() const { return burnId_; }
     const BurnValues& values() const { return values_; }
+    const Options& options() const { return options_; }
     BurnStage stage() const { return stage_; }
     // Items stored so far (n of 7).
     int stored() const { return stored_; }

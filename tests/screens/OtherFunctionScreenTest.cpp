@@ -6,10 +6,12 @@
 #include "link/Singleton.h"
 #include "protocol/Envelope.h"
 #include "protocol/GlobalVariable.h"
+#include "protocol/ReplyDecoders.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMCheckNodeViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "tests/support/HandsetOnEmulator.h"
+#include "tests/support/SingletonForTests.h"
 
 namespace amfield::testing {
 namespace {
@@ -103,7 +105,7 @@ TEST_F(OtherFunctionScreen, QueriesFollowTheChannelTypeOfThePort) {
     ASSERT_TRUE(waitForGELink(1));
     // AM 2 answers the NA with one KR only; its link then runs out and stays down.
     ASSERT_TRUE(waitForGELink(2));
-    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE2; }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE2(); }));
     for (int port : {1, 2}) {
         SCOPED_TRACE(port);
         if (port == 2)
@@ -204,7 +206,7 @@ TEST_F(OtherFunctionScreen, MacAddressShowsTheMacDiscoveryLearnedWithoutARequest
 TEST_F(OtherFunctionScreen, BackDuringAQueryLeavesWithItsOverlayAndItsLateReplyShowsNothing) {
     box.stopKeepalive(1);  // box messages, whose port the test can read
     ASSERT_TRUE(startApp());
-    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE1 && env.singleton.isOnline(1); }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE1() && env.singleton.isOnline(1); }));
     ASSERT_TRUE(openPort(1));
     box.setReplyFault(4, {emulator::ReplyFault::Kind::Delay, 0, 0.4});
     ASSERT_TRUE(ui.press("AMInfoUIButton"));
@@ -222,7 +224,7 @@ TEST_F(OtherFunctionScreen, BackDuringAQueryLeavesWithItsOverlayAndItsLateReplyS
 TEST_F(OtherFunctionScreen, AReplyOfAnotherAMIsNeverShownAsThisAMs) {
     box.stopKeepalive(3);  // box messages, whose port the test can read
     ASSERT_TRUE(startApp());
-    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE3 && env.singleton.isOnline(3); }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE3() && env.singleton.isOnline(3); }));
     ASSERT_TRUE(openPort(3));
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_TRUE(waitForTop<AMBurningViewController>());
@@ -265,9 +267,9 @@ TEST_F(OtherFunctionScreen, SetDefaultKeyClearsOnlyThatAMsGEFlag) {
     ASSERT_TRUE(waitForAlert("Set Default Key Succeed"));
     Singleton& s = env.singleton;
     EXPECT_EQ(lastAlert()->title(), "OK");
-    EXPECT_FALSE(s.isGE2);
-    EXPECT_TRUE(s.isGE1);
-    EXPECT_TRUE(s.isGE3);
+    EXPECT_FALSE(s.isGE2());
+    EXPECT_TRUE(s.isGE1());
+    EXPECT_TRUE(s.isGE3());
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
 }
 
@@ -279,7 +281,7 @@ TEST_F(OtherFunctionScreen, FailedDefaultKeyChangesNoFlag) {
     ASSERT_TRUE(ui.press("AMDefEncUIButton"));
     ASSERT_TRUE(waitForAlert("Set Default Key Failure!"));
     EXPECT_EQ(lastAlert()->title(), "ERROR");
-    EXPECT_TRUE(env.singleton.isGE1);
+    EXPECT_TRUE(env.singleton.isGE1());
 }
 
 TEST_F(OtherFunctionScreen, RestoreFactoryAsksFirstAndSendsNothingOnNo) {
@@ -327,7 +329,7 @@ TEST_F(OtherFunctionScreen, OfflineAMIsRefusedBeforeSending) {
     ASSERT_TRUE(startApp());
     ASSERT_TRUE(openPort(2));
     // Flag the AM offline without the report that would leave the screen.
-    env.singleton.AM2 = kPortOffline;
+    SingletonForTests::port(env.singleton, 2).AM = kPortOffline;
     const std::size_t from = receivedCount();
     ASSERT_TRUE(ui.press("AMElabelUIButton"));
     EXPECT_EQ(lastAlert()->title(), "错误");
@@ -365,6 +367,49 @@ TEST_F(OtherFunctionScreen, UnansweredRequestLiftsTheOverlayAfterTheTimeout) {
     // The time limit ends with the answer: a query answered in time shows no timeout alert later.
     ASSERT_NE(query("AMElabelUIButton"), nullptr);
     EXPECT_FALSE(top<AMOtherFunctionViewController>()->awaitingReply());
+}
+
+// An AM plugged in while a service screen of another AM is in front is discovered at once; the
+// open screen stays as it was, shows nothing of it, and the AM state screen shows the new AM
+// when the operator goes back.
+TEST_F(OtherFunctionScreen, AnAMPluggedInIsDiscoveredWhateverServiceScreenIsInFront) {
+    struct Case {
+        const char* screen;
+        const char* button;  // on AM 1's page; none: the page itself
+        std::string (*kind)();
+    };
+    const Case cases[] = {
+        {"other functions", nullptr,
+         [] { return std::string(AMOtherFunctionViewController::kKind); }},
+        {"burn", "burningButton", [] { return std::string(AMBurningViewController::kKind); }},
+        {"self-check result", "AMCheckUIButton",
+         [] { return std::string(AMCheckNodeViewController::kKind); }},
+    };
+    box.unplug(3);
+    ASSERT_TRUE(startApp());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        closeModals();
+        ui.navigation().popToRootViewControllerAnimated(false);
+        ASSERT_TRUE(openPort(1));
+        if (c.button) {
+            ASSERT_TRUE(ui.press(c.button));
+            ASSERT_TRUE(runUntil([&] { return ui.stackKinds().back() == c.kind(); }));
+        }
+        settle(0.3);  // the screen's own requests answered
+        const auto stack = ui.stackKinds();
+        const std::size_t alerts = ui.alerts().size();
+        const std::size_t dialogs = ui.dialogs().size();
+        box.plug(3);
+        ASSERT_TRUE(runUntil([&] { return env.singleton.isAMEsn(3); }, 10.0))
+            << "AM 3 is discovered while the " << c.screen << " screen is in front";
+        EXPECT_EQ(text::field(*env.globalVariable.esn(3)), box.am(3).esn);
+        EXPECT_EQ(ui.stackKinds(), stack);
+        EXPECT_EQ(ui.alerts().size(), alerts);
+        EXPECT_EQ(ui.dialogs().size(), dialogs);
+        box.unplug(3);
+        ASSERT_TRUE(runUntil([&] { return !env.singleton.isAMEsn(3); }, 10.0));
+    }
 }
 
 }  // namespace

@@ -428,5 +428,65 @@ TEST_F(SiteCommissioning, ARecordThatCannotBeWrittenIsToldWithTheOutcome) {
         << ui.alerts().back()->message();
 }
 
+// Every burn tells the operator of a record it could not write, once, whoever started it: the
+// burn screen for its own burn, the environment for a plan burn and for auto mode.
+enum class Starter { BurnScreen, PlanBurn, AutoMode };
+struct StarterCase {
+    const char* name;
+    Starter starter;
+    std::size_t burns;
+};
+class UnwrittenRecord : public SiteCommissioning,
+                        public ::testing::WithParamInterface<StarterCase> {};
+
+TEST_P(UnwrittenRecord, IsToldOnceWhoeverStartedTheBurn) {
+    const StarterCase c = GetParam();
+    ASSERT_TRUE(startWithPlan());
+    auto readOnly = RecordStore::openForReading(recordsPath_);
+    ASSERT_TRUE(readOnly);
+    env.site.setRecords(std::move(readOnly.value()));
+    struct Ends : BurnServiceListener {
+        std::size_t n = 0;
+        void burnEnded(BurnJob&, const BurnOutcome&) override { ++n; }
+    };
+    auto ends = std::make_shared<Ends>();
+    env.burns.addListener(ends);
+    switch (c.starter) {
+        case Starter::BurnScreen:
+            ASSERT_TRUE(openPort(1));
+            ASSERT_TRUE(ui.press("burningButton"));
+            ASSERT_TRUE(waitForTop<AMBurningViewController>());
+            ASSERT_TRUE(runUntil([&] { return top<AMBurningViewController>()->formFilled(); }));
+            ui.type("ipAddrTextField", "10.0.0.1");
+            ASSERT_TRUE(ui.press("burningButton"));
+            break;
+        case Starter::PlanBurn:
+            ASSERT_NE(openPlanScreen(), nullptr);
+            ASSERT_TRUE(ui.press("burnPlanButton"));
+            break;
+        case Starter::AutoMode:
+            env.autoBurn.setEnabled(true);
+            break;
+    }
+    ASSERT_TRUE(runUntil([&] { return ends->n == c.burns; }, 20.0));
+    settle(0.5);
+    // One alert for the record of the seven stored, one for the outcome's record.
+    std::size_t told = 0;
+    for (const auto& alert : ui.alerts()) {
+        if (alert->title() != "Records")
+            continue;
+        ++told;
+        EXPECT_TRUE(startsWith(alert->message(), "The record could not be written: "))
+            << alert->message();
+    }
+    EXPECT_EQ(told, 2 * c.burns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starters, UnwrittenRecord,
+                         ::testing::Values(StarterCase{"BurnScreen", Starter::BurnScreen, 1},
+                                           StarterCase{"PlanBurn", Starter::PlanBurn, 2},
+                                           StarterCase{"AutoMode", Starter::AutoMode, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace amfield::testing

@@ -201,7 +201,7 @@ public:
         return root ? root->view().find(AMStateInfoViewController::buttonId(port)) : nullptr;
     }
     bool identified(int port) {
-        return env.singleton.isOnline(port) && *env.singleton.isAMEsn(port);
+        return env.singleton.isOnline(port) && env.singleton.isAMEsn(port);
     }
     std::string esnOn(int port) {
         return identified(port) ? text::field(*env.globalVariable.esn(port)) : std::string();

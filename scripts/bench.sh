@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds amfield in Release and runs every performance figure: codec, transport, round trips
-# through the whole handset, idle cost and start-up of both front ends, emulator capacity.
+# through the whole handset, idle cost and start-up of both front ends, emulator capacity, a site
+# of 30 AMs commissioned in auto mode.
 # Writes docs/performance.md (figures with their goals, the machine, how to reproduce).
 #
 # Usage: scripts/bench.sh [--quick] [--build-dir DIR] [--output FILE]
-#   --quick       a fast check: 100 queries and burns, 10 s windows, 2 start-up runs
+#   --quick       a fast check: 100 queries and burns, 10 s windows, 2 start-up runs, a site of
+#                 9 AMs
 #   --build-dir   Release build directory (default: build-bench)
 #   --output      where to write the report (default: docs/performance.md)
 # Takes several minutes in full (two 60 s windows, the round trips, the Google Benchmarks).
@@ -30,8 +32,10 @@ case $output in /*) ;; *) output=$PWD/$output ;; esac
 
 if [ "$quick" = 1 ]; then
     queries=100 window=10 startup_runs=2 idle_transport=3 min_time=0.1 mode="quick (--quick)"
+    site_ams=9 site_reps=2
 else
     queries=1000 window=60 startup_runs=5 idle_transport=10 min_time=0.5 mode="full"
+    site_ams=30 site_reps=5
 fi
 handsets=100
 
@@ -43,7 +47,7 @@ log "building (Release) in $build"
 amfield_configure "$build" -DCMAKE_BUILD_TYPE=Release -DAMFIELD_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(amfield_jobs)" --target codec_bench transport_bench \
     transport_idle_cpu roundtrip_bench startup_probe commissioning_bench records_team_bench \
-    amfield-boxsim amfield-cli amfield >/dev/null
+    site_bench amfield-boxsim amfield-cli amfield >/dev/null
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
@@ -68,6 +72,9 @@ AMFIELD_BENCH_DIR=$records_dir "$build/bench/commissioning/commissioning_bench" 
 rm -rf "$records_dir"
 log "team records (push to a throwaway PostgreSQL server, site report)"
 "$build/bench/records/records_team_bench" --runs 3 >"$results/team.txt" 2>&1
+log "a site of $site_ams AMs in auto mode (AM latency 200 ms)"
+"$build/bench/site/site_bench" --ams "$site_ams" --latency 200 --swap-within 2 \
+    --reps "$site_reps" >"$results/site.txt" 2>&1
 log "emulator capacity ($handsets handsets, $window s window)"
 "$root/scripts/boxsim_capacity.sh" "$build" "$window" "$handsets" >"$results/capacity.txt"
 
@@ -170,6 +177,21 @@ report of a 10,000-row plan over them, from the file and from the server. Goals:
 
 $(cat "$results/team.txt")
 
+## 7. A site in auto mode
+
+From \`bench/site/site_bench\`: a site commissioned with \`--plan SITE.csv --auto\`, the whole
+handset (application, screens, burn service, auto mode, real transport, records synced to disk,
+the recording front end) against the emulator on loopback, its AMs answering each request 200 ms
+after it arrives as an AM writing its flash does. The box's three AMs are on the ports, the rest of
+the site waits beside it (\`amfield-boxsim --ams N\`). A simulated technician watches the AM state
+screen's port cards and swaps an AM for the next one (\`swap N\`) at a random moment within 2 s of
+its card turning green; every press and key they would make on the handset is counted (swaps are
+not presses). The link's timers run at their real intervals (box poll 2.0 s), so a swapped-in AM
+is found when a technician's handset would find it. Goals: no tap and no key per AM; three AMs at
+once at most 1.2 times one AM alone.
+
+$(cat "$results/site.txt")
+
 ## What limits the figures
 
 $(cat "$root/bench/performance_notes.md")
@@ -186,6 +208,7 @@ DIR/bench/transport/transport_idle_cpu 10
 DIR/bench/roundtrip/roundtrip_bench --queries 1000 --burns 1000
 DIR/bench/commissioning/commissioning_bench
 DIR/bench/records/records_team_bench --runs 3
+DIR/bench/site/site_bench --ams 30 --latency 200 --swap-within 2 --reps 5
 scripts/idle_cost.sh DIR 60 5
 scripts/boxsim_capacity.sh DIR 60 100
 DIR/bench/system/startup_probe --runs 5 -- DIR/apps/console/amfield-cli --box '127.0.0.1:{PORT}'

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The long run: 1,000 connect / lose / reconnect cycles, then MINUTES of random faults against
 # the emulator while a scripted operator works the screens, then MINUTES more of plan burns under
-# the same faults, each record and outcome checked against what the emulator's AMs really stored
-# and reported (tests/reliability/endurance_main.cpp).
+# the same faults, then MINUTES of auto mode while AMs are also plugged, unplugged and swapped on
+# every port, each record and outcome checked against what the emulator's AMs really stored and
+# reported (tests/reliability/endurance_main.cpp).
 #   scripts/endurance.sh [MINUTES] [plain|asan|both]   (default 10, both)
 # plain: a normal build, which checks that descriptors, threads and resident memory do not grow;
 # asan:  AddressSanitizer + UndefinedBehaviorSanitizer, which checks for any memory error or leak.

@@ -30,7 +30,7 @@ echo "test: build and suite took $(($(date +%s) - start)) s"
 
 # Short forms of the documented reliability runs (docs/reliability.md).
 AMFIELD_BUILD_DIR=$build scripts/kill_test.sh 20 90
-"$build/tests/reliability/amfield-endurance" --cycles 0 --minutes 0 --plan-minutes 1
+"$build/tests/reliability/amfield-endurance" --cycles 0 --minutes 0 --plan-minutes 1 --auto-minutes 1
 scripts/sanitize.sh all
 scripts/fuzz.sh --ci
 scripts/package.sh --build "$build"

@@ -132,6 +132,12 @@ void AutoBurn::burnEnded(BurnJob& job, const BurnOutcome& outcome) {
         failedGeneration_[static_cast<std::size_t>(job.port() - 1)] = job.amGeneration();
         listeners_.tell([](Listener& l) { l.autoChanged(); });
     }
+    // One at a time, the next AM waits for this burn alone; it starts once the burn's listeners
+    // have all heard of its end.
+    context_.service.context().queue().post([weak = weak_from_this()] {
+        if (auto self = weak.lock())
+            self->startWhatMay();
+    });
 }
 
 }  // namespace amfield

@@ -41,28 +41,6 @@ const char* itemName(FrameKind item) {
     }
 }
 
-// The item's field of `after` (the AM's settings once the item was stored) is what `sent` holds.
-bool itemHolds(FrameKind item, const AmSettings& after, const AmSettings& sent) {
-    switch (item) {
-        case FrameKind::BurnIP:
-            return after.ip == sent.ip;
-        case FrameKind::BurnTPID1:
-            return after.tpid1 == sent.tpid1;
-        case FrameKind::BurnTPID2:
-            return after.tpid2 == sent.tpid2;
-        case FrameKind::BurnPevlan:
-            return after.pevlan == sent.pevlan;
-        case FrameKind::BurnCevlan:
-            return after.cevlan == sent.cevlan;
-        case FrameKind::BurnDevicename:
-            return after.hostName == sent.hostName;
-        case FrameKind::BurnIfname:
-            return after.portName == sent.portName;
-        default:
-            return false;
-    }
-}
-
 bool isBurnRequest(const SettingsEvent& e) {
     return e.kind == Kind::Stored || e.kind == Kind::Refused;
 }
@@ -291,6 +269,27 @@ AmSettings settingsOf(const BurnValues& v) {
     s.hostName = v.deviceName;
     s.portName = v.portName;
     return s;
+}
+
+bool itemHolds(FrameKind item, const AmSettings& after, const AmSettings& sent) {
+    switch (item) {
+        case FrameKind::BurnIP:
+            return after.ip == sent.ip;
+        case FrameKind::BurnTPID1:
+            return after.tpid1 == sent.tpid1;
+        case FrameKind::BurnTPID2:
+            return after.tpid2 == sent.tpid2;
+        case FrameKind::BurnPevlan:
+            return after.pevlan == sent.pevlan;
+        case FrameKind::BurnCevlan:
+            return after.cevlan == sent.cevlan;
+        case FrameKind::BurnDevicename:
+            return after.hostName == sent.hostName;
+        case FrameKind::BurnIfname:
+            return after.portName == sent.portName;
+        default:
+            return false;
+    }
 }
 
 BurnCheckReport checkBurnRun(const BurnRun& run) {

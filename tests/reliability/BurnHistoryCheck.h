@@ -72,5 +72,9 @@ BurnCheckReport checkBurnRun(const BurnRun& run);
 
 // The AM's settings that hold exactly `values` (names as sent, one byte per character).
 emulator::AmSettings settingsOf(const BurnValues& values);
+// The burn item's field of `after` (the AM's settings once the item was stored) is what `sent`
+// holds; false for a request that is not a burn item.
+bool itemHolds(emulator::FrameKind item, const emulator::AmSettings& after,
+               const emulator::AmSettings& sent);
 
 }  // namespace amfield::testing

@@ -27,6 +27,10 @@ inline constexpr char kFaultsOn = 'f';  // random faults from now on (a new phas
 inline constexpr char kQuiet = 'q';     // no faults, every AM plugged and keeping alive
 inline constexpr char kMark = 'm';      // mark "pass-N" (N = 1, 2, ...) in the settings history,
                                         // then one byte back when it is there
+inline constexpr char kMarkAuto = 'A';  // the same with "auto-N"
+inline constexpr char kMarkLink = 'l';  // the same with "link-N"
+inline constexpr char kAutoFaultsOn = 'a';  // kFaultsOn, with AMs swapped between the ports and
+                                            // the queue beside the box
 
 struct Tally {
     long cycles = 0, actions = 0, dialogs = 0, alerts = 0, linkLosses = 0;
@@ -45,9 +49,10 @@ public:
     }
 
     void tellBox(char command) { (void)!::write(commands_, &command, 1); }
-    // Marks the box's settings history; true once the box says the mark is there (within 5 s).
-    bool markBox() {
-        tellBox(kMark);
+    // Marks the box's settings history (`command`: kMark, kMarkAuto or kMarkLink); true once the
+    // box says the mark is there (within 5 s).
+    bool markBox(char command = kMark) {
+        tellBox(command);
         pollfd fd{acks_, POLLIN, 0};
         char ack = 0;
         return ::poll(&fd, 1, 5000) == 1 && ::read(acks_, &ack, 1) == 1;

@@ -94,6 +94,22 @@ Result<std::vector<StoredBurn>, std::string> burnsAfter(const std::string& path,
     return burns;
 }
 
+Result<std::vector<StoredOutcome>, std::string> burnOutcomes(const std::string& path) {
+    std::vector<StoredOutcome> outcomes;
+    const std::string sql = std::string("SELECT rowid, esn, operation, outcome, burn_id, alert ") +
+                            "FROM records WHERE operation IN ('" + operation::kBurn + "', '" +
+                            operation::kVerify + "') AND outcome != '" + outcome::kSucceeded +
+                            "' ORDER BY rowid";
+    auto error = eachRow(path, sql, [&](sqlite3_stmt* s) {
+        outcomes.push_back(StoredOutcome{sqlite3_column_int64(s, 0), columnText(s, 1),
+                                         columnText(s, 2), columnText(s, 3), columnText(s, 4),
+                                         columnText(s, 5)});
+    });
+    if (error)
+        return *error;
+    return outcomes;
+}
+
 Result<std::vector<std::string>, std::string> recordIds(const std::string& path) {
     std::vector<std::string> ids;
     if (auto error = eachRow(path, "SELECT id FROM records ORDER BY rowid",

@@ -1,6 +1,7 @@
 // amfield-endurance: the whole headless handset against the emulator for a long time.
 //
-//   amfield-endurance [--cycles N] [--minutes M] [--plan-minutes P] [--seed S] [--work DIR]
+//   amfield-endurance [--cycles N] [--minutes M] [--plan-minutes P] [--auto-minutes A] [--seed S]
+//                     [--work DIR]
 //
 // First N connect / lose / reconnect cycles (default 1000), then M minutes (default 10) of an
 // operator working the screens while the box injects random faults: damaged and dropped replies,
@@ -8,16 +9,20 @@
 // of plan burns under the same faults: the operator burns the plan of the three AMs again and
 // again, alternating between two plans whose every value differs, and afterwards every record and
 // every outcome shown is checked against what the AMs really stored and reported (the emulator's
-// settings history; see BurnHistoryCheck.h).
+// settings history; see BurnHistoryCheck.h). Then A minutes (default P) of auto mode: a plan
+// loaded and auto mode on while the box injects its faults and plugs, unplugs and swaps AMs on all
+// three ports, AMs in the plan, with a rejected row and outside it circulating between the ports
+// and a queue beside the box; afterwards checked the same way (AutoHistoryCheck.h).
 //
 // The emulator runs in a child process (it keeps a record of every frame it receives, which would
 // hide the handset's own memory), driven through a pipe; at the end it writes its settings
-// history to DIR/history.txt, next to the plans and the records of the plan burns (DIR: a new
+// history to DIR/history.txt, next to the plans and the records of each phase (DIR: a new
 // temporary folder unless given; removed after a run that passed). Every minute the handset
 // process prints its open file descriptors, threads and resident memory. It fails (exit 1) when
 // the operator is ever left under an overlay past the request time limit, when a link loss does
 // not lead back to a working link, when descriptors, threads or memory grow between the first
-// minute and the end of the screens phase, or when the check of the plan burns finds a problem.
+// minute and the end of the screens phase, or when a check of the plan burns or of auto mode
+// finds a problem.
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +44,7 @@
 #include "protocol/GlobalVariable.h"
 #include "screens/AMBurningViewController.h"
 #include "screens/AMStateInfoViewController.h"
+#include "tests/reliability/AutoBurnPhase.h"
 #include "tests/reliability/EnduranceHandset.h"
 #include "tests/reliability/PlanBurnPhase.h"
 #include "tests/reliability/ResourceGauge.h"
@@ -53,11 +59,12 @@ namespace {
 
 // ---- the box, in the child process ----------------------------------------------------------
 
-void randomFault(emulator::BurnerBoxEmulator& box, std::mt19937& random) {
+// `kinds`: 10 for every kind below; 7 leaves out stopped keepalives and bad box reports.
+void randomFault(emulator::BurnerBoxEmulator& box, std::mt19937& random, unsigned kinds = 10) {
     using Kind = emulator::ReplyFault::Kind;
     static const int kCodes[] = {4, 20, 24, 81, 85, 89, 93, 97, 101, 105, 127, 133, 135, 137};
     const int port = 1 + static_cast<int>(random() % 3);
-    switch (random() % 10) {
+    switch (random() % kinds) {
         case 0:
         case 1: {
             const Kind kinds[] = {Kind::BadCrc, Kind::WrongTag, Kind::ResultCode, Kind::Drop,
@@ -104,6 +111,40 @@ void randomFault(emulator::BurnerBoxEmulator& box, std::mt19937& random) {
     }
 }
 
+// The auto-mode phase's mix: damaged, failed, dropped and delayed replies, broken streams, and
+// AMs unplugged, plugged in again and swapped for the next AM of the queue beside the box (which
+// goes to the end of the queue, with what it holds) on every port.
+void randomAutoFault(emulator::BurnerBoxEmulator& box, std::mt19937& random) {
+    const int port = 1 + static_cast<int>(random() % 3);
+    switch (random() % 12) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+            randomFault(box, random, 7);  // replies, clear, streams, unplug, plug
+            break;
+        case 4:
+        case 5:
+            box.unplug(port);
+            break;
+        case 6:
+        case 7:
+        case 8: {
+            const auto swap = box.swap(port);
+            if (swap.outcome == emulator::SwapResult::Outcome::Swapped) {
+                const auto queue = box.amQueue();
+                if (!queue.removed.empty() && queue.removed.back().esn == swap.removedEsn)
+                    box.queueAm(queue.removed.back());
+            }
+            break;
+        }
+        default:
+            for (int p = 1; p <= 3; ++p)
+                box.plug(p);
+            break;
+    }
+}
+
 void quiet(emulator::BurnerBoxEmulator& box) {
     box.clearFaults();
     for (int port = 1; port <= 3; ++port) {
@@ -123,6 +164,7 @@ int runBox(int commands, int reports, unsigned seed, const std::string& historyP
     emulator::EmulatorOptions options;
     options.port = 0;
     options.krIntervalSeconds = 0.25;
+    options.queuedAms = kAutoSiteAms;
     auto started = box.start(options);
     if (!started)
         return 2;
@@ -131,8 +173,9 @@ int runBox(int commands, int reports, unsigned seed, const std::string& historyP
         return 2;
     std::mt19937 random(seed);
     bool faults = false;
+    bool swaps = false;          // the auto-mode phase's mix
     std::vector<long> injected;  // per phase of faults
-    int marks = 0;
+    int marks = 0, autoMarks = 0, linkMarks = 0;
     // Commands come often (a mark per pass): faults keep their own schedule.
     const auto nextFaultTime = [&] {
         return Steady::now() + std::chrono::milliseconds(100 + random() % 400);
@@ -149,20 +192,28 @@ int runBox(int commands, int reports, unsigned seed, const std::string& historyP
                 break;
             if (command == kCloseNow) {
                 box.injectStreamFault(emulator::StreamFault::CloseNow);
-            } else if (command == kFaultsOn) {
+            } else if (command == kFaultsOn || command == kAutoFaultsOn) {
                 faults = true;
+                swaps = command == kAutoFaultsOn;
                 injected.push_back(0);
                 nextFault = nextFaultTime();
             } else if (command == kQuiet) {
-                faults = false, quiet(box);
-            } else if (command == kMark) {
-                box.markSettingsHistory("pass-" + std::to_string(++marks));
+                faults = false, swaps = false, quiet(box);
+            } else if (command == kMark || command == kMarkAuto || command == kMarkLink) {
+                const std::string label = command == kMark ? "pass-" + std::to_string(++marks)
+                                          : command == kMarkAuto
+                                              ? "auto-" + std::to_string(++autoMarks)
+                                              : "link-" + std::to_string(++linkMarks);
+                box.markSettingsHistory(label);
                 (void)!::write(reports, &command, 1);
             }
             continue;
         }
         if (faults && Steady::now() >= nextFault) {
-            randomFault(box, random);
+            if (swaps)
+                randomAutoFault(box, random);
+            else
+                randomFault(box, random);
             ++injected.back();
             nextFault = nextFaultTime();
         }
@@ -289,10 +340,41 @@ bool checkPlanBurns(const std::string& historyPath, const std::string& recordsPa
     return passed;
 }
 
+// Holds auto mode's passes against the box's history and prints the figures; false when the
+// check found a problem (or could not be made).
+bool checkAutoBurns(const std::string& historyPath, const std::string& recordsPath,
+                    const AutoPhaseOutcome& phase) {
+    for (const std::string& p : phase.problems)
+        std::fprintf(stderr, "auto phase: %s\n", p.c_str());
+    std::string error;
+    const auto run = collectAutoRun(historyPath, recordsPath, phase, error);
+    if (!run) {
+        std::fprintf(stderr, "auto check: %s\n", error.c_str());
+        return false;
+    }
+    const std::string integrity = integrityCheck(recordsPath);
+    const AutoCheckReport r = checkAutoRun(*run);
+    std::printf(
+        "auto mode: %zu passes; burns that reached an AM %zu; shown: %zu verified, %zu already "
+        "set, %zu failed, %zu rows verified at a pass end\n"
+        "the AMs: %zu plugged in, %zu taken off, %zu reconnects; %zu AMs outside the plan seen, "
+        "%ld told; records integrity %s\n",
+        r.passes, r.burnsWritten, r.shownVerified, r.shownAlreadySet, r.shownFailed,
+        r.rowsAtPassEnd, r.plugs, r.unplugs, r.reconnects, r.outsidePlanPlugs, phase.notInPlanTold,
+        integrity.c_str());
+    for (const std::string& p : r.problems)
+        std::fprintf(stderr, "auto check: %s\n", p.c_str());
+    const bool passed =
+        r.problems.empty() && phase.problems.empty() && integrity == "ok" && r.passes > 0;
+    std::printf("auto check %s\n", passed ? "passed" : "FAILED");
+    return passed;
+}
+
 int main(int argc, char** argv) {
     long cycles = 1000;
     double minutes = 10;
     double planMinutes = -1;  // as many as `minutes` unless given
+    double autoMinutes = -1;  // as many as `planMinutes` unless given
     unsigned seed = 20240607;
     std::string work;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -302,6 +384,8 @@ int main(int argc, char** argv) {
             minutes = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--plan-minutes"))
             planMinutes = std::atof(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--auto-minutes"))
+            autoMinutes = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--seed"))
             seed = static_cast<unsigned>(std::atol(argv[i + 1]));
         else if (!std::strcmp(argv[i], "--work"))
@@ -309,6 +393,8 @@ int main(int argc, char** argv) {
     }
     if (planMinutes < 0)
         planMinutes = minutes;
+    if (autoMinutes < 0)
+        autoMinutes = planMinutes;
     const bool madeWork = work.empty();
     if (madeWork) {
         char folder[] = "/tmp/amfield-endurance-XXXXXX";
@@ -319,6 +405,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(work);
     const std::string historyPath = work + "/history.txt";
     const std::string recordsPath = work + "/records.sqlite";
+    const std::string autoRecordsPath = work + "/records-auto.sqlite";
     std::printf("work folder %s\n", work.c_str());
 
     int commandPipe[2], reportPipe[2];
@@ -342,6 +429,7 @@ int main(int argc, char** argv) {
     Tally t;
     ResourceSample first{}, last{};
     PlanPhaseOutcome plan;
+    AutoPhaseOutcome autoPhase;
     {
         Handset h(boxPort, commandPipe[1], reportPipe[0]);
         if (!h.runUntil([&] { return h.linked(); }, 5)) {
@@ -416,6 +504,18 @@ int main(int argc, char** argv) {
             h.dismissAll(t);
             print("plans", minutesSince(planStart), sampleResources(), t);
         }
+
+        // Auto mode while AMs come and go on every port.
+        if (autoMinutes > 0) {
+            const auto plans = writeAutoPlans(work);
+            h.tellBox(kAutoFaultsOn);
+            const auto autoStart = Steady::now();
+            autoPhase = runAutoPhase(h, t, plans, autoRecordsPath, autoMinutes);
+            h.tellBox(kQuiet);
+            h.settle(0.3);
+            h.dismissAll(t);
+            print("auto", minutesSince(autoStart), sampleResources(), t);
+        }
     }
     ::close(commandPipe[1]);
     ::close(reportPipe[0]);
@@ -425,6 +525,8 @@ int main(int argc, char** argv) {
     bool failed = t.stuck != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
     if (planMinutes > 0)
         failed |= !checkPlanBurns(historyPath, recordsPath, plan);
+    if (autoMinutes > 0)
+        failed |= !checkAutoBurns(historyPath, autoRecordsPath, autoPhase);
     if (last.fds > first.fds || last.threads > first.threads) {
         std::fprintf(stderr, "descriptors or threads grew: fds %zu -> %zu, threads %zu -> %zu\n",
                      first.fds, last.fds, first.threads, last.threads);

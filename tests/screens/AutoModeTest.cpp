@@ -100,6 +100,21 @@ TEST_F(AutoMode, OneAtATimeBurnsOneAMAfterAnother) {
     EXPECT_EQ(gauge->most, 1);
 }
 
+// One at a time, the next AM starts when the burn before it ends, not at some later report of the
+// ports: here the box's reports stop counting (status byte 1) once both AMs are known.
+TEST_F(AutoMode, OneAtATimeStartsTheNextAMAsTheBurnBeforeEnds) {
+    ASSERT_TRUE(startWithPlan());
+    box.setBoxStatus(1);
+    ASSERT_TRUE(syncWithBox());
+    env.autoBurn.oneAtATime = true;
+    auto gauge = std::make_shared<BusyGauge>(env.burns);
+    env.burns.addListener(gauge);
+    env.autoBurn.setEnabled(true);
+    ASSERT_TRUE(
+        runUntil([&] { return verified("ESN-AM1-0001") && verified("ESN-AM2-0001"); }, 10.0));
+    EXPECT_EQ(gauge->most, 1);
+}
+
 // A fault on one port's AM while the others burn: the others still verify; the faulty one fails
 // with its own alert, and is not burned again until it is plugged in again.
 TEST_F(AutoMode, AFailedAMIsNotBurnedAgainUntilItIsPluggedInAgainOrRetried) {

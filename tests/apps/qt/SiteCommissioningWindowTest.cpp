@@ -1,12 +1,15 @@
 // Commissioning a site in the window: the plan's AMs marked on their port cards, the plan screen's
 // bar and rows, Burn plan to the end with its records, and records that cannot be opened told at
-// the start.
+// the start; the AM state screen as the site's dashboard: the auto switch, the cards' colours by
+// their AM's state, the retry button of a failed AM.
 #include <QProgressBar>
 #include <fstream>
 
 #include "apps/qt/DisclosureRow.h"
 #include "apps/qt/PortButton.h"
+#include "apps/qt/SwitchButton.h"
 #include "commissioning/RecordStore.h"
+#include "protocol/MessageFormat.h"
 #include "tests/apps/qt/HandsetFixture.h"
 
 namespace amfield {
@@ -30,9 +33,162 @@ protected:
         return dataDir_.filePath(QStringLiteral("records.sqlite")).toStdString();
     }
     QProgressBar* bar() { return element<QProgressBar>("planProgress"); }
+    PortButton* card(int port) {
+        return element<PortButton>(("am" + std::to_string(port) + "Button").c_str());
+    }
+    bool allCards(ElementTone tone) {
+        for (int port = 1; port <= 3; ++port) {
+            if (!card(port) || card(port)->tone() != tone)
+                return false;
+        }
+        return true;
+    }
 
     QTemporaryDir dataDir_;
 };
+
+// Where a card shows its face and nothing else: above the lamp's halo and the text block.
+QColor drawnFace(QWidget* card) {
+    const QImage image = card->grab().toImage();
+    return image.pixelColor(card->width() / 2, 8);
+}
+
+bool greenCard(const QColor& c) {
+    return c.green() > c.red() + 60 && c.green() > c.blue() + 30;
+}
+bool redCard(const QColor& c) {
+    return c.red() > c.green() + 80 && c.red() > c.blue() + 80;
+}
+bool amberCard(const QColor& c) {
+    return c.red() > 200 && c.green() > 140 && c.blue() < 80;
+}
+bool greyCard(const QColor& c) {
+    return std::abs(c.red() - c.blue()) < 16 && c.red() < 240 && c.red() > 180;
+}
+bool whiteCard(const QColor& c) {
+    return c.red() > 250 && c.green() > 250 && c.blue() > 250;
+}
+
+// The switch's track where the knob is not: its colour says on or off.
+QColor drawnTrack(SwitchButton* button) {
+    const QRectF track = SwitchButton::trackRect(button->size());
+    const double x = button->isChecked() ? track.left() + 6 : track.right() - 6;
+    return button->grab().toImage().pixelColor(QPointF(x, track.center().y()).toPoint());
+}
+
+TEST(PortCardTone, TheCardIsDrawnInTheColourOfItsTone) {
+    struct Case {
+        const char* name;
+        ElementTone tone;
+        bool (*looks)(const QColor&);
+    };
+    const Case cases[] = {
+        {"nothing to tell", ElementTone::Plain, whiteCard},
+        {"burning", ElementTone::Working, amberCard},
+        {"verified", ElementTone::Good, greenCard},
+        {"failed", ElementTone::Bad, redCard},
+        {"not in plan", ElementTone::Muted, greyCard},
+    };
+    PortButton offline(QStringLiteral("1"));
+    offline.setEnabled(false);
+    for (const Case& c : cases) {
+        PortButton card(QStringLiteral("1"));
+        card.setText(QStringLiteral("PORT1 ESN: ESN-AM1-0001"));
+        card.setCaption(QStringLiteral("AM ONLINE"));
+        card.setDetail(QStringLiteral("Plan: North-AM1 · burning 3/7"));
+        card.setTone(c.tone);
+        card.resize(358, card.heightForWidth(358));
+        const QColor face = drawnFace(&card);
+        EXPECT_EQ(face, card.faceColour()) << c.name;
+        EXPECT_TRUE(c.looks(face)) << c.name << ": " << face.name().toStdString();
+        // The AM's state in the plan reads larger and bolder than the card's caption.
+        const QFont detail = card.shownDetail().font;
+        EXPECT_GE(detail.weight(), QFont::DemiBold) << c.name;
+        EXPECT_GT(detail.pixelSize(), Theme::font(13).pixelSize()) << c.name;
+        // An offline port has no state in the plan to show, whatever its tone was.
+        card.setEnabled(false);
+        offline.resize(card.size());
+        EXPECT_EQ(card.faceColour(), offline.faceColour()) << c.name;
+        EXPECT_EQ(drawnFace(&card), drawnFace(&offline)) << c.name;
+    }
+}
+
+TEST_F(SiteCommissioningWindow, TheAutoSwitchTurnsAutoModeOnAndTheCardsTurnGreen) {
+    app_->launch();
+    ASSERT_TRUE(waitFor([&] { return portsOnline(); }));
+    auto* autoSwitch = element<SwitchButton>("autoSwitch");
+    ASSERT_NE(autoSwitch, nullptr);
+    EXPECT_FALSE(autoSwitch->isChecked());
+    EXPECT_EQ(autoSwitch->text(), QStringLiteral("Auto burn: off"));
+    EXPECT_FALSE(greenCard(drawnTrack(autoSwitch)));
+    EXPECT_TRUE(allCards(ElementTone::Plain)) << "pending: nothing burned yet";
+    EXPECT_TRUE(whiteCard(drawnFace(card(1))));
+    AppEnvironment& env = app_->environment();
+    ASSERT_FALSE(env.autoBurn.enabled());
+
+    click(autoSwitch);
+    EXPECT_TRUE(env.autoBurn.enabled());
+    EXPECT_TRUE(autoSwitch->isChecked());
+    EXPECT_EQ(autoSwitch->text(), QStringLiteral("Auto burn: on"));
+    EXPECT_EQ(drawnTrack(autoSwitch), palette::kOnline);
+
+    // No tap more: the three AMs are burned and verified, and their cards turn green.
+    ASSERT_TRUE(waitFor([&] { return allCards(ElementTone::Good); }, 30000));
+    for (int port = 1; port <= 3; ++port) {
+        EXPECT_TRUE(card(port)->detail().contains(QStringLiteral(" · verified ")))
+            << card(port)->detail().toStdString();
+        EXPECT_TRUE(greenCard(drawnFace(card(port)))) << port;
+    }
+    EXPECT_EQ(element<QLabel>("planSummaryLabel")->text(),
+              QStringLiteral("plan.csv — 3 of 3 verified, 0 rejected"));
+
+    // The keyboard turns it off as a click would.
+    autoSwitch->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(autoSwitch, Qt::Key_Space);
+    EXPECT_FALSE(env.autoBurn.enabled());
+    EXPECT_FALSE(autoSwitch->isChecked());
+    EXPECT_EQ(autoSwitch->text(), QStringLiteral("Auto burn: off"));
+}
+
+TEST_F(SiteCommissioningWindow, AFailedAMTurnsItsCardRedAndItsRowGetsARetryButton) {
+    app_->launch();
+    ASSERT_TRUE(waitFor([&] { return portsOnline(); }));
+    emulator::ReplyFault refused;  // every AM refuses its port name
+    refused.kind = emulator::ReplyFault::Kind::ResultCode;
+    refused.value = 1;
+    box().setReplyFault(code::kIfnameReply, refused);
+    click(element<SwitchButton>("autoSwitch"));
+    ASSERT_TRUE(waitFor([&] { return allCards(ElementTone::Bad); }, 30000));
+    EXPECT_TRUE(redCard(drawnFace(card(2))));
+    EXPECT_TRUE(card(2)->detail().endsWith(QStringLiteral("(re-plug or retry)")))
+        << card(2)->detail().toStdString();
+
+    click(element<QPushButton>("burningbyFileUIButton"));
+    ASSERT_TRUE(waitForTop("SitePlanViewController"));
+    ASSERT_TRUE(waitForSlide());
+    auto* planSwitch = element<SwitchButton>("planAutoSwitch");
+    ASSERT_NE(planSwitch, nullptr);
+    EXPECT_TRUE(planSwitch->isChecked());
+    for (const char* id : {"retryRow2", "retryRow3", "retryRow4"})
+        EXPECT_NE(element<QPushButton>(id), nullptr) << id;
+
+    // The box takes port names again: the row's button burns its AM once more, and only that one.
+    box().clearFaults();
+    auto* retry = element<QPushButton>("retryRow3");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+    click(retry);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            auto* row = element<DisclosureRow>("planRow3");
+            return row && row->text().startsWith(QStringLiteral("ESN-AM2-0001 — verified"));
+        },
+        30000));
+    EXPECT_EQ(element<QPushButton>("retryRow3"), nullptr);
+    EXPECT_NE(element<QPushButton>("retryRow2"), nullptr);
+    EXPECT_EQ(box().am(2).settings.portName, "GE0/1/2");
+    EXPECT_NE(box().am(1).settings.portName, "GE0/1/1") << "not retried: refused still";
+}
 
 TEST_F(SiteCommissioningWindow, BurnPlanVerifiesEveryAMAndTheScreenFollows) {
     app_->launch();

@@ -10,6 +10,7 @@
 
 #include "link/BoxLink.h"
 #include "protocol/Envelope.h"
+#include "tests/support/SingletonForTests.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g.am3Id = 0x0102;
     g.sAm3Id = 3;
     Singleton s;
-    s.isAMEsn2 = true;
+    SingletonForTests::port(s, 2).isAMEsn = true;
     BoxLink link(settings, s, g);
     if (data[0] & 1)
         link.setReplyHandler(otherFunctions);

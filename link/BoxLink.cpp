@@ -43,67 +43,78 @@ BoxLink::BoxLink(const LinkSettings& settings, Singleton& singleton, GlobalVaria
 
 BoxLink::~BoxLink() {
     stopTimers();
-    singleton_.connectTimer.reset();
-    singleton_.synchronizeTimer.reset();
+    singleton_.connectTimer_.reset();
+    singleton_.synchronizeTimer_.reset();
     // The transport closes before its delegate goes: what it still posts finds no delegate.
-    singleton_.socket.reset();
+    singleton_.socket_.reset();
 }
 
 bool BoxLink::socketConnectHost() {
     resetForConnectionAttempt();
     std::uint16_t port = kBoxPort;
     if (settings_.boxOverride) {
-        singleton_.socketHost = settings_.boxOverride->host;
+        singleton_.socketHost_ = settings_.boxOverride->host;
         port = settings_.boxOverride->port;
     } else {
-        singleton_.socketHost = settings_.gatewayLookup ? settings_.gatewayLookup() : std::nullopt;
+        singleton_.socketHost_ = settings_.gatewayLookup ? settings_.gatewayLookup() : std::nullopt;
     }
-    singleton_.socketPort = port;
+    singleton_.socketPort_ = port;
     // The previous transport closes before the new one exists.
-    singleton_.socket.reset();
-    singleton_.socket = std::make_shared<AsyncTcpClient>(delegate_, settings_.mainQueue);
+    singleton_.socket_.reset();
+    singleton_.socket_ = std::make_shared<AsyncTcpClient>(delegate_, settings_.mainQueue);
     TcpError error;
-    const bool started =
-        singleton_.socket->connectToHost(singleton_.socketHost.value_or(""), singleton_.socketPort,
-                                         settings_.connectTimeoutSeconds, &error);
+    const bool started = singleton_.socket_->connectToHost(singleton_.socketHost_.value_or(""),
+                                                           singleton_.socketPort_,
+                                                           settings_.connectTimeoutSeconds, &error);
     if (!started)
         tellObservers([](LinkObserver& o) { o.linkFailed(); });
     return started;
 }
 
 void BoxLink::stopTimers() {
-    if (singleton_.connectTimer)
-        singleton_.connectTimer->invalidate();
-    if (singleton_.synchronizeTimer)
-        singleton_.synchronizeTimer->invalidate();
+    if (singleton_.connectTimer_)
+        singleton_.connectTimer_->invalidate();
+    if (singleton_.synchronizeTimer_)
+        singleton_.synchronizeTimer_->invalidate();
 }
 
 void BoxLink::cutOffSocket() {
     stopTimers();
-    if (singleton_.socket)
-        singleton_.socket->disconnect();
+    if (singleton_.socket_)
+        singleton_.socket_->disconnect();
+}
+
+bool BoxLink::reconnect() {
+    cutOffSocket();
+    return socketConnectHost();
+}
+
+void BoxLink::closeTransport() {
+    cutOffSocket();
+    singleton_.socket_.reset();
+}
+
+void BoxLink::dropGELink(int port) {
+    if (PortState* p = singleton_.mutablePort(port))
+        p->isGE = false;
 }
 
 void BoxLink::resetForConnectionAttempt() {
     for (auto& generation : amGenerations_)
         ++generation;
     for (int port = 1; port <= 3; ++port) {
-        *singleton_.AM(port) = kPortOffline;
-        *singleton_.isGE(port) = false;
-        *singleton_.keepAliveThreshold(port) = 0;
-        *singleton_.isAMEsn(port) = false;
+        *singleton_.mutablePort(port) = PortState{kPortOffline};
         *globalVariable_.caSeqNum(port) = kInitialSequenceNumber;
         *globalVariable_.isAMID(port) = false;
     }
-    singleton_.isNetworkOffFromInfoOrBurn = false;
 }
 
 void BoxLink::write(const std::optional<Bytes>& frame, double timeout, long tag) {
-    if (!frame || frame->empty() || !singleton_.socket)
+    if (!frame || frame->empty() || !singleton_.socket_)
         return;
     if (onFrame)
         onFrame(FrameDirection::Sent, *frame);
-    singleton_.socket->writeData(*frame, timeout, tag);
+    singleton_.socket_->writeData(*frame, timeout, tag);
 }
 
 void BoxLink::addObserver(std::weak_ptr<LinkObserver> observer) {
@@ -123,7 +134,7 @@ void BoxLink::tellObservers(const std::function<void(LinkObserver&)>& event) {
 std::uint64_t BoxLink::sendRequest(const std::optional<Bytes>& frame, int port,
                                    std::span<const std::uint8_t> replyCodes,
                                    std::weak_ptr<LinkReplyHandler> taker) {
-    if (!frame || frame->empty() || !singleton_.socket)
+    if (!frame || frame->empty() || !singleton_.socket_)
         return 0;
     const std::uint64_t request =
         ledger_.sent(port, replyCodes, amGeneration(port), settings_.clock->secondsSince1970(),
@@ -140,12 +151,12 @@ void BoxLink::socketDidConnectToHost(AsyncTcpClient* sock) {
     if (!isCurrentSocket(sock))
         return;
     MainQueue& queue = *settings_.mainQueue;
-    singleton_.connectTimer =
+    singleton_.connectTimer_ =
         queue.scheduleRepeating(settings_.pollIntervalSeconds, [this] { longConnectToSocket(); });
-    singleton_.connectTimer->fire();
-    singleton_.synchronizeTimer = queue.scheduleRepeating(settings_.synchronizeIntervalSeconds,
-                                                          [this] { synchronizeTime(); });
-    singleton_.synchronizeTimer->fire();
+    singleton_.connectTimer_->fire();
+    singleton_.synchronizeTimer_ = queue.scheduleRepeating(settings_.synchronizeIntervalSeconds,
+                                                           [this] { synchronizeTime(); });
+    singleton_.synchronizeTimer_->fire();
     queueHeaderRead();
     tellObservers([](LinkObserver& o) { o.linkConnected(); });
 }
@@ -179,7 +190,7 @@ void BoxLink::synchronizeTime() {
 // ---- The read loop ----
 
 void BoxLink::queueHeaderRead() {
-    singleton_.socket->readDataToLength(wire::kBoxHeaderSize, -1, kHeaderTag);
+    singleton_.socket_->readDataToLength(wire::kBoxHeaderSize, -1, kHeaderTag);
 }
 
 void BoxLink::socketDidReadData(AsyncTcpClient* sock, const Bytes& data, long tag) {
@@ -214,8 +225,8 @@ std::int32_t BoxLink::parseHeader(ByteView header) {
     if (header.size() < wire::kBoxHeaderSize)
         return -1;
     const auto fields = wire::readBoxFrameHeader(header.first<wire::kBoxHeaderSize>());
-    singleton_.ucPortType = fields.port;
-    singleton_.ucSubType = fields.subType;
+    singleton_.ucPortType_ = fields.port;
+    singleton_.ucSubType_ = fields.subType;
     if (fields.frameLength < wire::kBoxHeaderSize + 1)
         return -1;
     return fields.frameLength - static_cast<std::int32_t>(wire::kBoxHeaderSize);
@@ -243,8 +254,8 @@ std::optional<BoxLink::ManagementReply> BoxLink::parseGEHeader(ByteView payload)
 }
 
 void BoxLink::dispatchBody(ByteView payload) {
-    const std::uint8_t port = singleton_.ucPortType;
-    const std::uint8_t subType = singleton_.ucSubType;
+    const std::uint8_t port = singleton_.ucPortType_;
+    const std::uint8_t subType = singleton_.ucSubType_;
     const auto handler = replyHandler();
 
     if (port == wire::kBoxPort && subType == wire::kSubTypeBoxMessage) {
@@ -271,7 +282,7 @@ void BoxLink::dispatchBody(ByteView payload) {
         } else if (auto reply = parseGEHeader(payload)) {
             // A management packet carries no CRC of its own; a stale result of the last box
             // message must not fail it.
-            singleton_.isCheckCrc = true;
+            singleton_.isCheckCrc_ = true;
             deliver(Reply{*code, reply->body, false, true, reply->port});
         }
         return;
@@ -280,7 +291,7 @@ void BoxLink::dispatchBody(ByteView payload) {
         const auto header = wire::readBoxMessageHeader(payload);
         if (!header)
             return;
-        singleton_.isCheckCrc = header->crcValid;
+        singleton_.isCheckCrc_ = header->crcValid;
         deliver(Reply{header->code, payload.subspan(wire::kBoxMessageHeaderSize), true,
                       header->crcValid, port});
     }

@@ -75,6 +75,17 @@ public:
     bool socketConnectHost();
     // Stops both timers and closes the transport (a requested close: no failure is reported).
     void cutOffSocket();
+    // A new connection in place of the old: cutOffSocket(), then socketConnectHost(). There is no
+    // automatic reconnection: the AM state screen asks for this when the operator does.
+    bool reconnect();
+    // Lets the transport go, for good (the application's shutdown).
+    void closeTransport();
+    // The electronic label a screen read last (what the label screen shows for a status other than
+    // 1), and the end of a port's GE link after a key or factory change (requests go as box
+    // messages until the AM's next keepalive): the only link state the screens change, through
+    // the link.
+    void rememberElabel(const ElabelRecord& record) { singleton_.elabel_ = record; }
+    void dropGELink(int port);
 
     // Writes a frame (or several back to back); nothing for an empty frame or without transport.
     void write(const std::optional<Bytes>& frame, double timeout, long tag);
@@ -157,7 +168,7 @@ private:
     void socketDidReadData(AsyncTcpClient* sock, const Bytes& data, long tag);
     void socketDidDisconnect(AsyncTcpClient* sock, const std::optional<TcpError>& error);
     bool isCurrentSocket(const AsyncTcpClient* sock) const {
-        return sock != nullptr && sock == singleton_.socket.get();
+        return sock != nullptr && sock == singleton_.socket_.get();
     }
     void queueHeaderRead();
     void deliver(Reply reply);

@@ -24,18 +24,18 @@ bool BoxLink::handleAMStateReport(ByteView body) {
 }
 
 void BoxLink::updatePortState(int port, std::uint8_t state) {
-    Singleton& s = singleton_;
+    PortState* const p = singleton_.mutablePort(port);
     GlobalVariable& g = globalVariable_;
-    if (!s.AM(port))
+    if (!p)
         return;
     if (state == kPortOffline) {
-        if (*s.AM(port) != kPortOffline)
+        if (p->AM != kPortOffline)
             ++amGenerations_[static_cast<std::size_t>(port - 1)];
-        *s.AM(port) = kPortOffline;
-        *s.keepAliveThreshold(port) = 0;
-        *s.isGE(port) = false;
-        if (*s.isAMEsn(port)) {
-            *s.isAMEsn(port) = false;
+        p->AM = kPortOffline;
+        p->keepAliveThreshold = 0;
+        p->isGE = false;
+        if (p->isAMEsn) {
+            p->isAMEsn = false;
             g.esn(port)->fill(0);
         }
         if (*g.isAMID(port)) {
@@ -44,10 +44,10 @@ void BoxLink::updatePortState(int port, std::uint8_t state) {
             *g.sAmId(port) = 0;
         }
     } else if (state == kPortOnline) {
-        *s.AM(port) = kPortOnline;
-        if (--*s.keepAliveThreshold(port) < 0) {
-            *s.isGE(port) = false;
-            if (*s.isAMEsn(port)) {
+        p->AM = kPortOnline;
+        if (--p->keepAliveThreshold < 0) {
+            p->isGE = false;
+            if (p->isAMEsn) {
                 sendCA(port);
             } else {
                 retrieveAMEsn(port);
@@ -63,7 +63,8 @@ void BoxLink::retrieveAMEsn(int port) {
 void BoxLink::sendCA(int port) {
     if (!globalVariable_.esn(port))
         return;
-    *singleton_.keepAliveThreshold(port) = port == 1 ? kCACountdownPort1 : kCACountdownPorts2And3;
+    singleton_.mutablePort(port)->keepAliveThreshold =
+        port == 1 ? kCACountdownPort1 : kCACountdownPorts2And3;
     write(
         MessageFormat::encodeCAPacket(port, *globalVariable_.esn(port), *globalVariable_.mac(port)),
         -1, 1);
@@ -77,7 +78,7 @@ void BoxLink::sendNA(int port) {
 }
 
 void BoxLink::keepaliveOver(int port) {
-    *singleton_.isGE(port) = false;
+    singleton_.mutablePort(port)->isGE = false;
     sendCA(port);
 }
 
@@ -108,8 +109,8 @@ void BoxLink::handleIcmpKR(ByteView payload) {
     GlobalVariable& g = globalVariable_;
     for (int port = 1; port <= 3; ++port) {
         if (*g.isAMID(port) && *g.amId(port) == ids->amId && *g.sAmId(port) == ids->subId) {
-            *singleton_.isGE(port) = true;
-            *singleton_.keepAliveThreshold(port) = kKRCountdown;
+            singleton_.mutablePort(port)->isGE = true;
+            singleton_.mutablePort(port)->keepAliveThreshold = kKRCountdown;
             write(MessageFormat::encodeKRAnswerPacket(port, payload), -1, 1);
             return;
         }
@@ -123,10 +124,10 @@ std::optional<Failure> BoxLink::handleResponseBodyRetrieveAMEsn(ByteView body, i
         return decoded.failure();
     if (!decoded->record)
         return std::nullopt;  // label status other than 1
-    singleton_.elabel = *decoded->record;
+    singleton_.elabel_ = *decoded->record;
     if (EsnBytes* esn = globalVariable_.esn(AMNumber)) {
-        *esn = barCodeOf(singleton_.elabel);
-        *singleton_.isAMEsn(AMNumber) = true;
+        *esn = barCodeOf(singleton_.elabel_);
+        singleton_.mutablePort(AMNumber)->isAMEsn = true;
     }
     sendRequest(MessageFormat::encodeGetAMMacPacket(AMNumber, 1), AMNumber, code::kGetAMMacReply,
                 discovery_);

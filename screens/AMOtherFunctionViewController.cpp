@@ -287,10 +287,10 @@ void AMOtherFunctionViewController::handleResponseBodyRetrieveAMEsn(ByteView bod
         return;
     }
     if (decoded->record)
-        singleton().elabel = *decoded->record;
+        link().rememberElabel(*decoded->record);
     // Another status shows the label stored last.
     launchDialog(operation::kElectronicLabel, env_.tr("Electronic Label"),
-                 elabelText(singleton().elabel, env_.translator));
+                 elabelText(singleton().elabel(), env_.translator));
 }
 
 void AMOtherFunctionViewController::handleResponseBodyLightVersion(ByteView record) {
@@ -344,10 +344,8 @@ void AMOtherFunctionViewController::handleResponseBodyGetCheckNode(ByteView body
 void AMOtherFunctionViewController::handleMaintenanceResult(const char* operation,
                                                             const MaintenanceOutcome& result) {
     hideProgress();
-    if (result.succeeded) {
-        if (bool* ge = singleton().isGE(port()))
-            *ge = false;
-    }
+    if (result.succeeded)
+        link().dropGELink(port());
     recordOperation(operation, shownDetailsJson(result.alert.title, result.alert.message),
                     result.succeeded ? outcome::kSucceeded : outcome::kFailed,
                     result.alert.message);

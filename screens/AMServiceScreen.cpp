@@ -92,14 +92,13 @@ void AMServiceScreen::alertViewClickedButtonAtIndex(AlertView& alert, int index)
     boxConnectFailureAlert_.reset();
     if (index == 0 && isUIAlertViewBoxConnectFailure) {
         isUIAlertViewBoxConnectFailure = false;
-        singleton().isNetworkOffFromInfoOrBurn = true;
+        env_.isNetworkOffFromInfoOrBurn = true;
         returnToRoot();
     }
 }
 
 void AMServiceScreen::retrieveAMStateInfo() {
-    const std::uint8_t* state = singleton().AM(port());
-    if (state && *state == kPortOffline)
+    if (singleton().AM(port()) == kPortOffline)
         amWentOffline();
     view().setNeedsDisplay();
 }
@@ -116,7 +115,7 @@ void AMServiceScreen::returnToRoot() {
 }
 
 void AMServiceScreen::rememberAM() {
-    if (port() == 0 || !singleton().isOnline(port()) || !*singleton().isAMEsn(port()))
+    if (port() == 0 || !singleton().isOnline(port()) || !singleton().isAMEsn(port()))
         return;
     amEsn_ = text::field(*globalVariable().esn(port()));
     amMac_ = text::mac(*globalVariable().mac(port()));
@@ -125,7 +124,8 @@ void AMServiceScreen::rememberAM() {
 void AMServiceScreen::recordOperation(const char* operation, std::string details,
                                       const char* outcome, const std::string& alert) {
     RecordEntry entry;
-    entry.box = singleton().socketHost.value_or("") + ":" + std::to_string(singleton().socketPort);
+    entry.box =
+        singleton().socketHost().value_or("") + ":" + std::to_string(singleton().socketPort());
     entry.port = port();
     entry.esn = amEsn_;
     entry.mac = amMac_;

@@ -28,8 +28,6 @@ AMStateInfoViewController::AMStateInfoViewController(AppEnvironment& env)
     : DelegateScreen(kKind, env) {}
 
 void AMStateInfoViewController::startUpConnection() {
-    becomeReplyHandler();
-    link().cutOffSocket();
     socketConnectHost();
 }
 
@@ -38,7 +36,8 @@ void AMStateInfoViewController::socketConnectHost() {
     // A new connection: nothing is known of the ports until its first report.
     reported_ = false;
     showCaptions();
-    if (!link().socketConnectHost())
+    // The link cuts the old connection off and makes the new one; it never reconnects by itself.
+    if (!link().reconnect())
         handleBoxConnectFailure();
 }
 
@@ -58,7 +57,6 @@ void AMStateInfoViewController::alertViewClickedButtonAtIndex(AlertView& alert, 
         showPlanStates();
         return;
     }
-    link().cutOffSocket();
     socketConnectHost();
 }
 
@@ -107,8 +105,8 @@ void AMStateInfoViewController::viewWillAppear(bool) {
     if (reported_)
         retrieveAMStateInfo();
     Singleton& s = singleton();
-    if (s.isNetworkOffFromInfoOrBurn) {
-        s.isNetworkOffFromInfoOrBurn = false;
+    if (env_.isNetworkOffFromInfoOrBurn) {
+        env_.isNetworkOffFromInfoOrBurn = false;
         handleBoxConnectFailure();
     }
 }
@@ -176,7 +174,7 @@ void AMStateInfoViewController::showPlanStates() {
 
 AMStateInfoViewController::PortPlanState AMStateInfoViewController::portPlanState(int port) {
     Singleton& s = singleton();
-    if (!env_.site.plan() || !s.isOnline(port) || !*s.isAMEsn(port))
+    if (!env_.site.plan() || !s.isOnline(port) || !s.isAMEsn(port))
         return {};
     const std::string esn = text::field(*globalVariable().esn(port));
     const PlanRow* row = env_.site.rowFor(esn);
@@ -231,7 +229,7 @@ std::string AMStateInfoViewController::portCaption(int port) {
         return env_.tr("SEARCHING…");
     if (!singleton().isOnline(port))
         return env_.tr("NO AM");
-    return *singleton().isAMEsn(port) ? env_.tr("AM ONLINE") : env_.tr("READING ESN…");
+    return singleton().isAMEsn(port) ? env_.tr("AM ONLINE") : env_.tr("READING ESN…");
 }
 
 void AMStateInfoViewController::showCaptions() {
@@ -248,8 +246,8 @@ void AMStateInfoViewController::retrieveAMStateInfo() {
     ScreenModel& v = view();
     for (int port = 1; port <= 3; ++port) {
         const std::string id = buttonId(port);
-        const bool online = *s.AM(port) == kPortOnline;
-        if (online && *s.isAMEsn(port)) {
+        const bool online = s.AM(port) == kPortOnline;
+        if (online && s.isAMEsn(port)) {
             const std::string t = env_.tr("PORT%1 ESN: %2", port, text::field(*g.esn(port)));
             if (!v.isEnabled(id))
                 v.setEnabled(id, true);
@@ -257,7 +255,7 @@ void AMStateInfoViewController::retrieveAMStateInfo() {
             *title(port) = t;
         }
         // Port 1 goes back to "Offline" until its ESN arrives; ports 2 and 3 only when offline.
-        const bool showOffline = port == 1 ? (!*s.isAMEsn(port) || !online) : !online;
+        const bool showOffline = port == 1 ? (!s.isAMEsn(port) || !online) : !online;
         if (showOffline) {
             v.setText(id, env_.tr("PORT%1 Offline", port));
             if (v.isEnabled(id))

@@ -82,6 +82,9 @@ struct AppEnvironment {
 
     GlobalVariable globalVariable;
     Singleton singleton;
+    // Set by a service screen that gave up after a lost connection; the AM state screen reports
+    // the failure when it comes back to the front.
+    bool isNetworkOffFromInfoOrBurn = false;
     // Declared after the state it uses: it goes before that state, closing the transport first.
     BoxLink boxLink{link, singleton, globalVariable};
 

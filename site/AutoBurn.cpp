@@ -32,7 +32,7 @@ void AutoBurn::tell(Event event) {
 
 std::string AutoBurn::esnOn(int port) const {
     Singleton& s = context_.singleton;
-    if (!s.isOnline(port) || !*s.isAMEsn(port))
+    if (!s.isOnline(port) || !s.isAMEsn(port))
         return {};
     return text::field(*context_.ams.esn(port));
 }

@@ -10,7 +10,7 @@ std::shared_ptr<BurnJob> BurnService::start(int port, const BurnValues& values,
                                             BurnJob::Options options) {
     forgetSettled();
     Singleton& s = context_.singleton;
-    if (port < 1 || port > 3 || !s.isOnline(port) || !*s.isAMEsn(port) || busy(port))
+    if (port < 1 || port > 3 || !s.isOnline(port) || !s.isAMEsn(port) || busy(port))
         return nullptr;
     auto job = std::make_shared<BurnJob>(*this, port, values, options);
     jobs_.push_back(job);
@@ -96,7 +96,7 @@ void BurnService::earlierBurnFailed(const BurnJob& earlier, BurnItem item,
 
 std::string BurnService::boxAddress() const {
     const Singleton& s = context_.singleton;
-    return s.socketHost.value_or("") + ":" + std::to_string(s.socketPort);
+    return s.socketHost().value_or("") + ":" + std::to_string(s.socketPort());
 }
 
 std::optional<std::string> BurnService::record(const RecordEntry& entry) {

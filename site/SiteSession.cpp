@@ -46,7 +46,7 @@ const PlanRejection* SiteSession::rejectionFor(std::string_view esn) const {
 
 int SiteSession::portOf(std::string_view esn, Singleton& link, GlobalVariable& ams) {
     for (int port = 1; port <= 3; ++port) {
-        if (link.isOnline(port) && *link.isAMEsn(port) && text::field(*ams.esn(port)) == esn)
+        if (link.isOnline(port) && link.isAMEsn(port) && text::field(*ams.esn(port)) == esn)
             return port;
     }
     return 0;

@@ -162,8 +162,7 @@ void HandsetApplication::launch() {
 }
 
 void HandsetApplication::shutdown() {
-    env_->boxLink.cutOffSocket();
-    env_->singleton.socket.reset();
+    env_->boxLink.closeTransport();
     // Screens hold the environment: they go before it, with whatever they still await.
     ui_.navigation().removeAllViewControllers();
     delegate_.releaseRootViewController();

@@ -408,7 +408,7 @@ int main(int argc, char** argv) {
     Handset handset(box.listeningPort());
     if (!handset.runUntil([&] {
             return handset.portEnabled(1) && handset.portEnabled(2) && handset.portEnabled(3) &&
-                   *handset.env.singleton.isGE(kManagementPort);
+                   handset.env.singleton.isGE(kManagementPort);
         }))
         fail("handset did not discover the AMs");
 
@@ -446,7 +446,7 @@ int main(int argc, char** argv) {
     burnScreen.reset();
 
     // Port 2's AM answered the NA with a single KR; its GE link runs out after six polls.
-    if (!handset.runUntil([&] { return !handset.env.singleton.isGE2; }, 30.0))
+    if (!handset.runUntil([&] { return !handset.env.singleton.isGE2(); }, 30.0))
         fail("port 2 kept its GE link");
     handset.openPort(kBoxMessagePort);
     for (int i = 0; i < queries; ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/link/LinkFixture.h"
+#include "tests/support/SingletonForTests.h"
 
 namespace amfield::testing {
 namespace {
@@ -18,7 +19,7 @@ TEST_F(BoxLinkTest, FirstFrameAfterConnectIsTheStateRequestAndNoTimeSyncWhileOff
     EXPECT_EQ(frames[0], MessageFormat::encodeAMStatePacket());
     EXPECT_EQ(frames[1], MessageFormat::encodeAMStatePacket()) << "the test's own poll";
     for (int port = 1; port <= 3; ++port)
-        EXPECT_EQ(*s.AM(port), kPortOffline);
+        EXPECT_EQ(s.AM(port), kPortOffline);
 }
 
 TEST_F(BoxLinkTest, DiscoveryOnPort1SendsEsnThenMacThenCA) {
@@ -33,7 +34,7 @@ TEST_F(BoxLinkTest, DiscoveryOnPort1SendsEsnThenMacThenCA) {
     EXPECT_TRUE(std::equal(kMac1.begin(), kMac1.end(), ca.begin() + 12));
     EXPECT_EQ(std::string(ca.begin() + 74, ca.begin() + 83), "ESN-PORT1");
 
-    EXPECT_TRUE(s.isAMEsn1);
+    EXPECT_TRUE(s.isAMEsn1());
     EXPECT_EQ(text::field(g.aM1ESN), "ESN-PORT1");
     EXPECT_EQ(handler->reports, 1);
     EXPECT_TRUE(handler->discoveryFailures.empty());
@@ -48,7 +49,7 @@ TEST_F(BoxLinkTest, DiscoveryRunsWhateverHandlerIsInFrontAndItSeesNothingOfIt) {
     start();
     deliver(amStateReply(0, 0, 1, 1));
     discover(1, "ESN-PORT1", kMac2);
-    EXPECT_TRUE(s.isAMEsn1);
+    EXPECT_TRUE(s.isAMEsn1());
     EXPECT_EQ(*g.mac(1), kMac2);
     EXPECT_EQ(handler->count(code::kElabelReply) + handler->count(code::kGetAMMacReply), 0u);
     // A label reply that answers no request of the link's is still the screen's.
@@ -128,8 +129,8 @@ TEST_F(BoxLinkTest, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
     ASSERT_TRUE(waitForKind("mgmt:7/3@1")) << "NA";
     deliver(krFrame(1, 0x0102, 3, 5));
     ASSERT_TRUE(waitForKind("mgmt:2/255@1")) << "KR answer";
-    EXPECT_TRUE(s.isGE1);
-    EXPECT_EQ(s.keepAliveThreshold1, kKRCountdown);
+    EXPECT_TRUE(s.isGE1());
+    EXPECT_EQ(s.keepAliveThreshold1(), kKRCountdown);
 
     // The answer echoes identifiers, swaps addresses and carries the KR's sequence number + 1.
     const Bytes answer = peer.frames().back();
@@ -145,9 +146,9 @@ TEST_F(BoxLinkTest, KRPutsThePortOnItsGELinkAndHoldsOffTheCA) {
         deliver(report);
     flushWrites();
     EXPECT_EQ(count("mgmt:1/0@1"), casBefore) << "KRs keep the countdown from running out";
-    EXPECT_TRUE(s.isGE1);
+    EXPECT_TRUE(s.isGE1());
     deliver(report);
-    EXPECT_TRUE(waitFor([&] { return !s.isGE1; }))
+    EXPECT_TRUE(waitFor([&] { return !s.isGE1(); }))
         << "countdown below 0: the GE link counts as down";
     EXPECT_TRUE(waitForKind("mgmt:1/0@1", casBefore + 1));
 }
@@ -182,8 +183,8 @@ TEST_F(BoxLinkTest, KRKnownOnTwoPortsIsTakenForTheFirst) {
     }
     deliver(krFrame(2, 42, 1, 10));
     ASSERT_TRUE(waitForKind("mgmt:2/255@1"));
-    EXPECT_TRUE(s.isGE1);
-    EXPECT_FALSE(s.isGE2);
+    EXPECT_TRUE(s.isGE1());
+    EXPECT_FALSE(s.isGE2());
     deliver(krFrame(2, 43, 1, 10));
     flushWrites();
     EXPECT_EQ(count("mgmt:2/255@1") + count("mgmt:2/255@2"), 1)
@@ -197,13 +198,13 @@ TEST_F(BoxLinkTest, OfflineReportClearsEsnAndIdentifiersButKeepsTheMac) {
     deliver(nsFrame(1, 5, 6, "ESN-PORT1"));
     ASSERT_TRUE(waitForKind("mgmt:7/3@1"));
     deliver(amStateReply(0, 1, 1, 1));
-    EXPECT_EQ(s.AM1, kPortOffline);
+    EXPECT_EQ(s.AM1(), kPortOffline);
     EXPECT_EQ(g.aM1ESN, EsnBytes{});
     EXPECT_FALSE(g.isAMID1);
     EXPECT_EQ(g.am1Id, 0u);
     EXPECT_EQ(g.sAm1Id, 0u);
     EXPECT_EQ(g.aM1Mac, kMac1);
-    EXPECT_FALSE(s.isAMEsn1);
+    EXPECT_FALSE(s.isAMEsn1());
     // Back online: the ESN is asked for again.
     const int esnRequests = count("box:23@1");
     deliver(amStateReply(0, 0, 1, 1));
@@ -214,18 +215,18 @@ TEST_F(BoxLinkTest, ReportsThatAreNotValidChangeNothing) {
     start();
     deliver(amStateReply(1, 0, 0, 0));
     for (int port = 1; port <= 3; ++port)
-        EXPECT_EQ(*s.AM(port), kPortOffline);
+        EXPECT_EQ(s.AM(port), kPortOffline);
     deliver(amStateReply(0, 0, 7, 1));
-    ASSERT_TRUE(waitFor([&] { return s.AM1 == kPortOnline; }));
-    EXPECT_EQ(s.AM2, kPortOffline) << "state 7 leaves the port unchanged";
+    ASSERT_TRUE(waitFor([&] { return s.AM1() == kPortOnline; }));
+    EXPECT_EQ(s.AM2(), kPortOffline) << "state 7 leaves the port unchanged";
     // A short report (3 bytes) is dropped, and reception goes on.
     Bytes shortReport;
     wire::appendBoxFrameHeader(shortReport, 15, 0, wire::kSubTypeBoxMessage);
     shortReport.insert(shortReport.end(), {0, 1, 1});
     deliver(shortReport);
-    EXPECT_EQ(s.AM1, kPortOnline);
+    EXPECT_EQ(s.AM1(), kPortOnline);
     deliver(amStateReply(0, 1, 0, 1));
-    EXPECT_TRUE(waitFor([&] { return s.AM1 == kPortOffline; }));
+    EXPECT_TRUE(waitFor([&] { return s.AM1() == kPortOffline; }));
 }
 
 TEST_F(BoxLinkTest, HeadersWithoutPayloadAndOneByteFramesDoNotStopReception) {
@@ -242,7 +243,7 @@ TEST_F(BoxLinkTest, HeadersWithoutPayloadAndOneByteFramesDoNotStopReception) {
     appendBytes(stream, thirteen);
     appendBytes(stream, amStateReply(0, 1, 0, 1));
     deliver(stream);
-    ASSERT_TRUE(waitFor([&] { return s.AM2 == kPortOnline; }));
+    ASSERT_TRUE(waitFor([&] { return s.AM2() == kPortOnline; }));
 }
 
 TEST_F(BoxLinkTest, PacketsFromUnknownAMsChangeNothing) {
@@ -279,7 +280,7 @@ TEST_F(BoxLinkTest, EsnReplyWithBadCrcIsReportedAndTheLinkKeepsAsking) {
     ASSERT_EQ(handler->discoveryFailures.size(), 1u);
     EXPECT_EQ(handler->discoveryFailures[0],
               (Failure{"错误", "查询ESN的应答报文的CRC校验失败, 请重新查询ESN!"}));
-    EXPECT_FALSE(s.isAMEsn1);
+    EXPECT_FALSE(s.isAMEsn1());
     deliver(amStateReply(0, 0, 1, 1));
     EXPECT_TRUE(waitForKind("box:23@1", 2));
 }
@@ -287,7 +288,7 @@ TEST_F(BoxLinkTest, EsnReplyWithBadCrcIsReportedAndTheLinkKeepsAsking) {
 TEST_F(BoxLinkTest, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChannel) {
     start();
     deliver(amStateReply(0, 0, 1, 0));
-    s.isGE3 = true;
+    SingletonForTests::port(s, 3).isGE = true;
     link.synchronizeTime();
     const auto syncFrames = [&] {
         std::vector<Bytes> sync;
@@ -311,8 +312,8 @@ TEST_F(BoxLinkTest, TimeSynchronisationGoesToOnlinePortsInOrderOverEachPortsChan
 TEST_F(BoxLinkTest, LinkLossReachesTheHandlerAndAReconnectStartsWithFreshState) {
     start();
     g.caSeqNum1 = 5000;
-    const auto oldPoll = s.connectTimer;
-    const auto oldSync = s.synchronizeTimer;
+    const auto oldPoll = s.connectTimer();
+    const auto oldSync = s.synchronizeTimer();
     peer.closeConnection();
     ASSERT_TRUE(waitFor([&] { return !handler->linkFailures.empty(); }));
     ASSERT_EQ(handler->linkFailures.size(), 1u);
@@ -326,8 +327,8 @@ TEST_F(BoxLinkTest, LinkLossReachesTheHandlerAndAReconnectStartsWithFreshState) 
     ASSERT_TRUE(waitFor([&] { return peer.connections() == 2 && !peer.frames().empty(); }));
     EXPECT_FALSE(oldPoll->isValid());
     EXPECT_FALSE(oldSync->isValid());
-    EXPECT_TRUE(s.connectTimer->isValid());
-    EXPECT_TRUE(s.synchronizeTimer->isValid());
+    EXPECT_TRUE(s.connectTimer()->isValid());
+    EXPECT_TRUE(s.synchronizeTimer()->isValid());
     EXPECT_EQ(g.caSeqNum1, kInitialSequenceNumber);
     EXPECT_EQ(handler->linkFailures.size(), 1u) << "the requested cut-off is not a failure";
     flushWrites();
@@ -339,8 +340,8 @@ TEST_F(BoxLinkTest, ConnectWithoutHostIsRefusedAtOnce) {
     settings.gatewayLookup = [] { return std::optional<std::string>(); };
     link.setReplyHandler(handler);
     EXPECT_FALSE(link.socketConnectHost());
-    EXPECT_FALSE(s.socketHost);
-    EXPECT_EQ(s.socketPort, kBoxPort);
+    EXPECT_FALSE(s.socketHost());
+    EXPECT_EQ(s.socketPort(), kBoxPort);
     EXPECT_TRUE(handler->linkFailures.empty()) << "a refusal produces no callback";
 }
 

@@ -11,13 +11,14 @@ TEST_F(DelegateSwap, SwappingBetweenHeaderAndBodyLosesNothing) {
     start();
     const Bytes report = amStateReply(0, 0, 1, 1);
     ASSERT_TRUE(peer.send(Bytes(report.begin(), report.begin() + 12)));
-    ASSERT_TRUE(waitFor([&] { return s.ucSubType == wire::kSubTypeBoxMessage; })) << "header read";
+    ASSERT_TRUE(waitFor([&] { return s.ucSubType() == wire::kSubTypeBoxMessage; }))
+        << "header read";
 
     auto other = std::make_shared<RecordingHandler>();
     link.setReplyHandler(other);
     ASSERT_TRUE(peer.send(Bytes(report.begin() + 12, report.end())));
     ASSERT_TRUE(waitFor([&] { return other->reports == 1; })) << "the new delegate gets the body";
-    EXPECT_EQ(s.AM1, kPortOnline);
+    EXPECT_EQ(s.AM1(), kPortOnline);
 
     // And the loop goes on.
     ASSERT_TRUE(peer.send(wire::buildBoxMessageFrame(2, code::kAMInfoReply, Bytes{0, 0, 0, 0})));
@@ -35,7 +36,7 @@ TEST_F(DelegateSwap, ManagementRepliesAreNotFailedByAnEarlierBadCrc) {
     ASSERT_TRUE(peer.send(bad));
     ASSERT_TRUE(waitFor([&] { return handler->replies.size() == 1; }));
     EXPECT_FALSE(handler->replies[0].checked);
-    EXPECT_FALSE(s.isCheckCrc);
+    EXPECT_FALSE(s.isCheckCrc());
 
     g.isAMID3 = true;
     g.am3Id = 9;
@@ -44,7 +45,7 @@ TEST_F(DelegateSwap, ManagementRepliesAreNotFailedByAnEarlierBadCrc) {
     ASSERT_TRUE(peer.send(managementReply(1, code::kAMInfoReply, 9, 9, 3000, Bytes{0, 0, 0, 0})));
     ASSERT_TRUE(waitFor([&] { return handler->replies.size() == 2; }));
     EXPECT_TRUE(handler->replies[1].checked) << "the reply is handled as checked";
-    EXPECT_TRUE(s.isCheckCrc);
+    EXPECT_TRUE(s.isCheckCrc());
     EXPECT_EQ(handler->replies[1].port, 3) << "a management reply belongs to the AM it names";
     EXPECT_EQ(handler->replies[1].body, Bytes({0, 0, 0, 0}));
 }

@@ -41,7 +41,7 @@ protected:
         const auto ids = box.sessionIds();
         return ids.empty() ? 0 : ids.back();
     }
-    bool allOnGELink() { return s.isGE1 && s.isGE2 && s.isGE3; }
+    bool allOnGELink() { return s.isGE1() && s.isGE2() && s.isGE3(); }
     std::uint64_t answered(int port) {
         auto status = box.amLinkStatus(currentSession(), port);
         return status ? status->krAnswered : 0;
@@ -76,14 +76,14 @@ TEST_F(LinkOnEmulator, EachPortFallsBackWhenKRsStopAndRecoversWhenTheyResume) {
     for (int port = 1; port <= 3; ++port) {
         SCOPED_TRACE(port);
         box.stopKeepalive(port);
-        ASSERT_TRUE(runUntil([&] { return !*s.isGE(port); }, 10)) << "the countdown runs out";
+        ASSERT_TRUE(runUntil([&] { return !s.isGE(port); }, 10)) << "the countdown runs out";
         for (int other = 1; other <= 3; ++other) {
             if (other != port) {
-                EXPECT_TRUE(*s.isGE(other)) << "port " << other << " is not affected";
+                EXPECT_TRUE(s.isGE(other)) << "port " << other << " is not affected";
             }
         }
         box.resumeKeepalive(port);
-        ASSERT_TRUE(runUntil([&] { return *s.isGE(port); }, 10)) << "the next KR brings it back";
+        ASSERT_TRUE(runUntil([&] { return s.isGE(port); }, 10)) << "the next KR brings it back";
     }
     for (const auto& v : box.violations())
         ADD_FAILURE() << v.describe();
@@ -92,13 +92,13 @@ TEST_F(LinkOnEmulator, EachPortFallsBackWhenKRsStopAndRecoversWhenTheyResume) {
 TEST_F(LinkOnEmulator, UnpluggedAMGoesOfflineAndIsRediscoveredWhenPluggedBack) {
     ASSERT_TRUE(runUntil([&] { return allOnGELink(); }));
     box.unplug(2);
-    ASSERT_TRUE(runUntil([&] { return s.AM2 == kPortOffline; }));
-    EXPECT_FALSE(s.isGE2);
-    EXPECT_FALSE(s.isAMEsn2);
+    ASSERT_TRUE(runUntil([&] { return s.AM2() == kPortOffline; }));
+    EXPECT_FALSE(s.isGE2());
+    EXPECT_FALSE(s.isAMEsn2());
     EXPECT_FALSE(g.isAMID2);
     box.plug(2);
-    ASSERT_TRUE(runUntil([&] { return s.isGE2; }, 10));
-    EXPECT_TRUE(s.isAMEsn2);
+    ASSERT_TRUE(runUntil([&] { return s.isGE2(); }, 10));
+    EXPECT_TRUE(s.isAMEsn2());
     EXPECT_EQ(text::field(g.aM2ESN), "ESN-AM2-0001");
     for (const auto& v : box.violations())
         ADD_FAILURE() << v.describe();
@@ -110,15 +110,15 @@ TEST_F(LinkOnEmulator, SwappedInAMIsDiscoveredWithItsOwnIdentity) {
     ASSERT_TRUE(runUntil([&] { return allOnGELink(); }));
     EXPECT_EQ(box.swap(2).outcome, emulator::SwapResult::Outcome::Swapped);
     // The old AM's identity goes with the offline report; the new AM's comes with discovery.
-    ASSERT_TRUE(runUntil([&] { return s.AM2 == kPortOffline; }));
-    EXPECT_FALSE(s.isAMEsn2);
+    ASSERT_TRUE(runUntil([&] { return s.AM2() == kPortOffline; }));
+    EXPECT_FALSE(s.isAMEsn2());
     EXPECT_FALSE(g.isAMID2);
-    ASSERT_TRUE(runUntil([&] { return s.isGE2 && g.isAMID2; }, 10));
+    ASSERT_TRUE(runUntil([&] { return s.isGE2() && g.isAMID2; }, 10));
     EXPECT_EQ(text::field(g.aM2ESN), "ESN-SITE-0001");
     EXPECT_EQ(g.aM2Mac, site.mac);
     EXPECT_EQ(g.am2Id, site.amId);
     EXPECT_EQ(g.sAm2Id, site.subId);
-    EXPECT_TRUE(s.isGE1 && s.isGE3);
+    EXPECT_TRUE(s.isGE1() && s.isGE3());
     for (const auto& v : box.violations())
         ADD_FAILURE() << v.describe();
 }

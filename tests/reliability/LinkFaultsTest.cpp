@@ -37,7 +37,7 @@ protected:
         while (chunk.size() < (1u << 20))
             appendBytes(chunk, request);
         for (int i = 0; i < chunks; ++i)
-            env.singleton.socket->writeData(chunk, timeout, 0);
+            env.singleton.socket()->writeData(chunk, timeout, 0);
     }
 };
 
@@ -149,7 +149,7 @@ TEST_F(LinkFaults, BadBoxStatusAndUnknownPortStatesChangeNothing) {
         box.unplug(2);  // would be reported as 1 without the override
         ASSERT_TRUE(syncWithBox());
         EXPECT_TRUE(s.isOnline(2));
-        EXPECT_TRUE(s.isAMEsn2);
+        EXPECT_TRUE(s.isAMEsn2());
         box.setPortStateOverride(2, std::nullopt);
         box.plug(2);
         settle(0.2);
@@ -189,8 +189,8 @@ TEST_P(UnplugDuring, TheOperatorIsBroughtBackToTheRootWithoutOverlay) {
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
     ASSERT_TRUE(runUntil([&] { return root()->view().text("am2Button") == "PORT2 Offline"; }));
     Singleton& s = env.singleton;
-    EXPECT_FALSE(s.isGE2);
-    EXPECT_FALSE(s.isAMEsn2);
+    EXPECT_FALSE(s.isGE2());
+    EXPECT_FALSE(s.isAMEsn2());
     EXPECT_FALSE(env.globalVariable.isAMID2);
     ASSERT_TRUE(syncWithBox());
     EXPECT_TRUE(ui.openAlerts().empty());
@@ -229,7 +229,7 @@ TEST_F(LinkFaults, KeepalivesStoppingTakeTheGELinkDownAndResumingBringItBack) {
     Singleton& s = env.singleton;
     const std::uint64_t casBefore = received(FrameKind::CA);
     box.stopKeepalive(1);
-    ASSERT_TRUE(runUntil([&] { return !s.isGE1; }));
+    ASSERT_TRUE(runUntil([&] { return !s.isGE1(); }));
     ASSERT_TRUE(runUntil([&] { return received(FrameKind::CA) > casBefore; }))
         << "a CA announces the handset again";
     ASSERT_TRUE(openPort(1));

@@ -31,7 +31,7 @@ constexpr PlanValues kPlans[] = {
 
 bool anyAmKnown(AppEnvironment& env) {
     for (int port = 1; port <= 3; ++port) {
-        if (env.singleton.isOnline(port) && *env.singleton.isAMEsn(port))
+        if (env.singleton.isOnline(port) && env.singleton.isAMEsn(port))
             return true;
     }
     return false;

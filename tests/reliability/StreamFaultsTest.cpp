@@ -62,7 +62,7 @@ TEST_P(ClosingMidFrame, NothingHalfReceivedIsActedOnAndTheAlertLeadsToANewLink) 
     EXPECT_EQ(ui.alerts().size(), 1u);
     EXPECT_EQ(ui.alerts().back()->title(), "错误");
     EXPECT_EQ(count("box:23@1"), 0) << "a partial report was acted on";
-    EXPECT_EQ(env.singleton.AM1, kPortOffline);
+    EXPECT_EQ(env.singleton.AM1(), kPortOffline);
     ASSERT_TRUE(reconnected());
     EXPECT_TRUE(inStep());
     EXPECT_EQ(ui.alerts().size(), 1u);

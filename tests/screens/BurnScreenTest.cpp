@@ -58,7 +58,7 @@ protected:
     // Makes `port` talk box messages: its AM answers the NA with one KR only, then the link
     // runs out.
     bool useBoxMessages(int port) {
-        return waitForGELink(port) && runUntil([this, port] { return !*env.singleton.isGE(port); });
+        return waitForGELink(port) && runUntil([this, port] { return !env.singleton.isGE(port); });
     }
     void expectNoViolations() {
         EXPECT_TRUE(box.violations().empty()) << box.violations().front().describe();

@@ -108,7 +108,7 @@ TEST_P(LinkLoss, AlertLeadsBackToTheRootWhichReportsAndReconnects) {
         // Back at the root, which reports the failure itself; its button reconnects.
         ASSERT_TRUE(runUntil([&] { return alertCount(kLinkLost) == 2; }));
         EXPECT_EQ(ui.stackKinds(), std::vector<std::string>{"AMStateInfoViewController"});
-        EXPECT_FALSE(env.singleton.isNetworkOffFromInfoOrBurn);
+        EXPECT_FALSE(env.isNetworkOffFromInfoOrBurn);
         ASSERT_TRUE(ui.answerAlert(0));
     }
     ASSERT_TRUE(runUntil([&] {

@@ -10,6 +10,7 @@
 #include "screens/AMCheckNodeViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "tests/support/HandsetOnEmulator.h"
+#include "tests/support/SingletonForTests.h"
 
 namespace amfield::testing {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(OtherFunctionScreen, QueriesFollowTheChannelTypeOfThePort) {
     ASSERT_TRUE(waitForGELink(1));
     // AM 2 answers the NA with one KR only; its link then runs out and stays down.
     ASSERT_TRUE(waitForGELink(2));
-    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE2; }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE2(); }));
     for (int port : {1, 2}) {
         SCOPED_TRACE(port);
         if (port == 2)
@@ -204,7 +205,7 @@ TEST_F(OtherFunctionScreen, MacAddressShowsTheMacDiscoveryLearnedWithoutARequest
 TEST_F(OtherFunctionScreen, BackDuringAQueryLeavesWithItsOverlayAndItsLateReplyShowsNothing) {
     box.stopKeepalive(1);  // box messages, whose port the test can read
     ASSERT_TRUE(startApp());
-    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE1 && env.singleton.isOnline(1); }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE1() && env.singleton.isOnline(1); }));
     ASSERT_TRUE(openPort(1));
     box.setReplyFault(4, {emulator::ReplyFault::Kind::Delay, 0, 0.4});
     ASSERT_TRUE(ui.press("AMInfoUIButton"));
@@ -222,7 +223,7 @@ TEST_F(OtherFunctionScreen, BackDuringAQueryLeavesWithItsOverlayAndItsLateReplyS
 TEST_F(OtherFunctionScreen, AReplyOfAnotherAMIsNeverShownAsThisAMs) {
     box.stopKeepalive(3);  // box messages, whose port the test can read
     ASSERT_TRUE(startApp());
-    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE3 && env.singleton.isOnline(3); }));
+    ASSERT_TRUE(runUntil([&] { return !env.singleton.isGE3() && env.singleton.isOnline(3); }));
     ASSERT_TRUE(openPort(3));
     ASSERT_TRUE(ui.press("burningButton"));
     ASSERT_TRUE(waitForTop<AMBurningViewController>());
@@ -265,9 +266,9 @@ TEST_F(OtherFunctionScreen, SetDefaultKeyClearsOnlyThatAMsGEFlag) {
     ASSERT_TRUE(waitForAlert("Set Default Key Succeed"));
     Singleton& s = env.singleton;
     EXPECT_EQ(lastAlert()->title(), "OK");
-    EXPECT_FALSE(s.isGE2);
-    EXPECT_TRUE(s.isGE1);
-    EXPECT_TRUE(s.isGE3);
+    EXPECT_FALSE(s.isGE2());
+    EXPECT_TRUE(s.isGE1());
+    EXPECT_TRUE(s.isGE3());
     EXPECT_EQ(ui.visibleOverlay(), nullptr);
 }
 
@@ -279,7 +280,7 @@ TEST_F(OtherFunctionScreen, FailedDefaultKeyChangesNoFlag) {
     ASSERT_TRUE(ui.press("AMDefEncUIButton"));
     ASSERT_TRUE(waitForAlert("Set Default Key Failure!"));
     EXPECT_EQ(lastAlert()->title(), "ERROR");
-    EXPECT_TRUE(env.singleton.isGE1);
+    EXPECT_TRUE(env.singleton.isGE1());
 }
 
 TEST_F(OtherFunctionScreen, RestoreFactoryAsksFirstAndSendsNothingOnNo) {
@@ -327,7 +328,7 @@ TEST_F(OtherFunctionScreen, OfflineAMIsRefusedBeforeSending) {
     ASSERT_TRUE(startApp());
     ASSERT_TRUE(openPort(2));
     // Flag the AM offline without the report that would leave the screen.
-    env.singleton.AM2 = kPortOffline;
+    SingletonForTests::port(env.singleton, 2).AM = kPortOffline;
     const std::size_t from = receivedCount();
     ASSERT_TRUE(ui.press("AMElabelUIButton"));
     EXPECT_EQ(lastAlert()->title(), "错误");

@@ -7,6 +7,7 @@
 #include "screens/AMCheckNodeViewController.h"
 #include "screens/AMOtherFunctionViewController.h"
 #include "tests/support/RecordingUserInterface.h"
+#include "tests/support/SingletonForTests.h"
 #include "transport/AsioMainQueue.h"
 
 namespace amfield {
@@ -20,8 +21,8 @@ Bytes emptyPage(std::uint8_t lastPageFlag) {
 class SelfCheckPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        env.singleton.AM1 = kPortOnline;
-        env.singleton.isCheckCrc = true;
+        SingletonForTests::port(env.singleton, 1).AM = kPortOnline;
+        SingletonForTests::setCheckCrc(env.singleton, true);
         screen = AMOtherFunctionViewController::create(env);
         screen->setAMNumber(1);
         ui.navigation().setRootViewController(screen);

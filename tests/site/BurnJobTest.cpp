@@ -92,7 +92,7 @@ protected:
         if (envelope == Envelope::ManagementPacket) {
             deliver(nsFrame(1, kAmId, kSubId, "ESN-AM1"));
             deliver(krFrame(1, kAmId, kSubId, 5));
-            ASSERT_TRUE(s.isGE1);
+            ASSERT_TRUE(s.isGE1());
         }
         envelope_ = envelope;
     }

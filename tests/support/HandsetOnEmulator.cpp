@@ -80,7 +80,7 @@ bool HandsetOnEmulator::openPort(int port) {
 }
 
 bool HandsetOnEmulator::waitForGELink(int port) {
-    return runUntil([this, port] { return *env.singleton.isGE(port); });
+    return runUntil([this, port] { return env.singleton.isGE(port); });
 }
 
 void HandsetOnEmulator::closeModals() {

@@ -50,7 +50,7 @@ protected:
         Bytes stream = frame;
         appendBytes(stream, markerFrame(id));
         ASSERT_TRUE(peer.send(stream));
-        ASSERT_TRUE(waitFor([&] { return env.singleton.ucPortType == id; }))
+        ASSERT_TRUE(waitFor([&] { return env.singleton.ucPortType() == id; }))
             << "the handset did not get to the marker";
     }
     std::vector<std::string> kinds() {

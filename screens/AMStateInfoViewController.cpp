@@ -104,7 +104,6 @@ void AMStateInfoViewController::viewWillAppear(bool) {
     // Reports that came while another screen was in front: show what is held now.
     if (reported_)
         retrieveAMStateInfo();
-    Singleton& s = singleton();
     if (env_.isNetworkOffFromInfoOrBurn) {
         env_.isNetworkOffFromInfoOrBurn = false;
         handleBoxConnectFailure();
@@ -165,6 +164,10 @@ void AMStateInfoViewController::showPlanStates() {
         v.setText(kAutoSwitch, on ? env_.tr("Auto burn: on") : env_.tr("Auto burn: off"));
         v.setValue(kAutoSwitch, on ? 1 : 0);
     }
+    // The link identifies an AM between two of the box's reports: the card's caption says so with
+    // its state in the plan rather than "READING ESN…" until the next report.
+    if (reported_)
+        showCaptions();
     for (int port = 1; port <= 3; ++port) {
         const PortPlanState state = portPlanState(port);
         v.setDetail(buttonId(port), state.text);

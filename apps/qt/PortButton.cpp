@@ -30,6 +30,13 @@ const QColor kMutedFace{0xE3, 0xE8, 0xED};
 const QColor kOfflineFace{0xF4, 0xF6, 0xF8, 235};
 const QColor kPressedFace{0xE4, 0xEE, 0xFA};
 
+// The detail's parts ("Plan: NAME · verified 10:42:07") each start a line of their own, so that a
+// narrow card never breaks a line just before a separator.
+QString detailLines(const QString& detail) {
+    QString lines = detail;
+    return lines.replace(QStringLiteral(" · "), QStringLiteral("\n"));
+}
+
 QFont captionFont() {
     QFont f = Theme::font(12, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
@@ -74,8 +81,8 @@ void PortButton::setTone(ElementTone tone) {
 
 PortButton::Look PortButton::look() const {
     Look k;
-    if (!isEnabled()) {
-        // An offline port: nothing of the plan applies.
+    if (!isEnabled() && tone_ == ElementTone::Plain) {
+        // An offline port, or one whose AM the screen does not show yet.
         k.face = kOfflineFace;
         k.edge = palette::kSeparator;
         k.lamp = palette::kOffline;
@@ -150,7 +157,7 @@ PortButton::Layout PortButton::layoutFor(int width, int height) const {
     l.captionHeight = l.caption.height(textWidth);
     l.titleHeight = l.title.height(textWidth);
     if (!detail_.isEmpty()) {
-        l.detail = fitWholeWords(detail_, detailFont(tone_), textWidth);
+        l.detail = fitWholeWords(detailLines(detail_), detailFont(tone_), textWidth);
         l.detailHeight = l.detail.height(textWidth);
     }
     return l;

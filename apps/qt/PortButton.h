@@ -4,8 +4,10 @@
 // between words: a long ESN shrinks, and is elided in its middle only when even that is not enough
 // (the AM's own page shows it whole). The card's colour follows its tone, so that a site's state
 // reads at arm's length: a white card when there is nothing to tell, amber while its AM is being
-// worked on, green when done, red when it failed, grey when the AM is left alone; the detail line
-// (the AM's state in the site plan) is drawn larger and bolder than the rest. Takes the keyboard
+// worked on, green when done, red when it failed, grey when the AM is left alone, also while the
+// card cannot be opened yet (the screen enables it at the box's next report); the detail line (the
+// AM's state in the site plan) is drawn larger and bolder than the rest, each of its parts
+// ("A · B") on a line of its own. Takes the keyboard
 // focus (a ring while the keyboard is in use); Return or Space presses it.
 #pragma once
 

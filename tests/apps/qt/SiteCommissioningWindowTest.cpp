@@ -3,12 +3,16 @@
 // the start; the AM state screen as the site's dashboard: the auto switch, the cards' colours by
 // their AM's state, the retry button of a failed AM.
 #include <QProgressBar>
+#include <QRegularExpression>
+#include <chrono>
 #include <fstream>
 
 #include "apps/qt/DisclosureRow.h"
 #include "apps/qt/PortButton.h"
 #include "apps/qt/SwitchButton.h"
 #include "commissioning/RecordStore.h"
+#include "commissioning/UtcTime.h"
+#include "emulator/AmProfile.h"
 #include "protocol/MessageFormat.h"
 #include "tests/apps/qt/HandsetFixture.h"
 
@@ -105,12 +109,147 @@ TEST(PortCardTone, TheCardIsDrawnInTheColourOfItsTone) {
         const QFont detail = card.shownDetail().font;
         EXPECT_GE(detail.weight(), QFont::DemiBold) << c.name;
         EXPECT_GT(detail.pixelSize(), Theme::font(13).pixelSize()) << c.name;
-        // An offline port has no state in the plan to show, whatever its tone was.
+        // A card that cannot be opened yet keeps the colour of its AM's state (the link knows
+        // the AM before the box's next report enables the card); with nothing to tell it is drawn
+        // as an offline port.
         card.setEnabled(false);
         offline.resize(card.size());
-        EXPECT_EQ(card.faceColour(), offline.faceColour()) << c.name;
-        EXPECT_EQ(drawnFace(&card), drawnFace(&offline)) << c.name;
+        if (c.tone == ElementTone::Plain) {
+            EXPECT_EQ(card.faceColour(), offline.faceColour()) << c.name;
+            EXPECT_EQ(drawnFace(&card), drawnFace(&offline)) << c.name;
+        } else {
+            EXPECT_EQ(drawnFace(&card), face) << c.name;
+            EXPECT_NE(drawnFace(&card), drawnFace(&offline)) << c.name;
+        }
     }
+}
+
+// The time of the AM's latest record that holds its row: a verified burn, or a read that found the
+// values already there.
+std::string verifiedAt(const std::string& records, const std::string& esn) {
+    auto store = RecordStore::openForReading(records);
+    if (!store)
+        return "no records";
+    RecordQuery query;
+    query.esn = esn;
+    auto found = store.value()->query(query);
+    if (!found)
+        return "no records";
+    for (const Record& r : found.value()) {
+        if (r.operation == operation::kVerify ||
+            (r.operation == operation::kBurn && r.outcome == outcome::kVerified))
+            return localTimeOfDay(r.timeMs);
+    }
+    return "no verified record";
+}
+
+// Each state of an AM in the plan as its card shows it: the text whole (each part on a line of its
+// own, nothing elided or shrunk, the card tall enough for all of it), the tone and the face drawn.
+struct CardState {
+    const char* name;
+    int port;
+    std::string detail;
+    ElementTone tone;
+    bool (*looks)(const QColor&);
+};
+
+void expectCard(PortButton* card, const CardState& c) {
+    ASSERT_NE(card, nullptr) << c.name;
+    EXPECT_EQ(card->detail().toStdString(), c.detail) << c.name;
+    EXPECT_EQ(card->tone(), c.tone) << c.name;
+    const QColor face = drawnFace(card);
+    EXPECT_TRUE(c.looks(face)) << c.name << ": " << face.name().toStdString();
+    const WholeWordText shown = card->shownDetail();
+    EXPECT_EQ(shown.text, QString::fromStdString(c.detail).replace(QStringLiteral(" · "), "\n"))
+        << c.name;
+    EXPECT_GT(shown.font.pixelSize(), Theme::font(13).pixelSize()) << c.name;
+    // The screen's layout follows a new text at once (the next pass of the event loop).
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return card->height() >= card->heightForWidth(card->width()); }, 1000))
+        << c.name << ": " << card->height() << " high, " << card->heightForWidth(card->width())
+        << " needed";
+}
+
+// The AM state screen as the site's dashboard, through every state an AM of the plan can be in.
+TEST_F(SiteCommissioningWindow, TheDashboardShowsEachAMsStateInThePlanAtAGlance) {
+    emulator::AmProfile am1 = box().am(1);  // holds its row's values already
+    am1.settings.ip = {10, 0, 0, 1};
+    am1.settings.tpid1 = 33024;
+    am1.settings.tpid2 = 34984;
+    am1.settings.pevlan = 11;
+    am1.settings.cevlan = 21;
+    am1.settings.hostName = "North-AM1";
+    am1.settings.portName = "GE0/1/1";
+    box().setAm(1, am1);
+    const emulator::AmProfile am3 = box().am(3);
+    box().queueAm(emulator::siteAmProfile(9));  // a spare that is not in the plan on PORT3
+    ASSERT_EQ(box().swap(3).outcome, emulator::SwapResult::Outcome::Swapped);
+    app_->launch();
+    ASSERT_TRUE(waitFor([&] { return portsOnline() && card(3)->detail().startsWith("Not"); }));
+
+    // Above the cards: the plan's name with how many of its rows are verified, and the switch.
+    auto* summary = element<QLabel>("planSummaryLabel");
+    auto* autoSwitch = element<SwitchButton>("autoSwitch");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(autoSwitch, nullptr);
+    EXPECT_EQ(summary->text(), QStringLiteral("plan.csv — 0 of 3 verified, 0 rejected"));
+    EXPECT_EQ(autoSwitch->text(), QStringLiteral("Auto burn: off"));
+    const auto top = [&](QWidget* w) { return w->mapTo(&window(), QPoint(0, 0)).y(); };
+    EXPECT_LE(top(summary) + summary->height(), top(autoSwitch));
+    EXPECT_LE(top(autoSwitch) + autoSwitch->height(), top(card(1)));
+    const CardState before[] = {
+        {"pending", 1, "Plan: North-AM1 · pending", ElementTone::Plain, whiteCard},
+        {"pending", 2, "Plan: North-AM2 · pending", ElementTone::Plain, whiteCard},
+        {"not in plan", 3, "Not in plan: never burned", ElementTone::Muted, greyCard},
+    };
+    for (const CardState& c : before)
+        expectCard(card(c.port), c);
+
+    // Auto mode with the box refusing port names: AM 1 is read and left as it is, AM 2 fails
+    // and waits, the spare is never written.
+    emulator::ReplyFault refused;
+    refused.kind = emulator::ReplyFault::Kind::ResultCode;
+    refused.value = 1;
+    box().setReplyFault(code::kIfnameReply, refused);
+    click(autoSwitch);
+    ASSERT_TRUE(waitFor(
+        [&] { return card(1)->tone() == ElementTone::Good && card(2)->tone() == ElementTone::Bad; },
+        30000));
+    EXPECT_EQ(summary->text(), QStringLiteral("plan.csv — 1 of 3 verified, 0 rejected"));
+    const CardState afterAuto[] = {
+        {"already set", 1,
+         "Plan: North-AM1 · already set " + verifiedAt(recordsPath(), "ESN-AM1-0001"),
+         ElementTone::Good, greenCard},
+        {"failed", 2, "Plan: North-AM2 · failed: 烧录端口名称失败! (re-plug or retry)",
+         ElementTone::Bad, redCard},
+        {"not in plan", 3, "Not in plan: never burned", ElementTone::Muted, greyCard},
+    };
+    for (const CardState& c : afterAuto)
+        expectCard(card(c.port), c);
+    EXPECT_EQ(box().receivedCount(emulator::FrameKind::BurnIP), 1u) << "AM 2's burn only";
+
+    // The spare swapped for AM 3, which takes its time over each request: caught while burning,
+    // then verified.
+    box().clearFaults();
+    box().setAmLatency(std::chrono::milliseconds(300));
+    box().queueAm(am3);
+    ASSERT_EQ(box().swap(3).outcome, emulator::SwapResult::Outcome::Swapped);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return card(3)->tone() == ElementTone::Working &&
+                   card(3)->detail().contains(QRegularExpression(" · burning [1-6]/7$"));
+        },
+        30000))
+        << card(3)->detail().toStdString();
+    const std::string burning = card(3)->detail().toStdString();
+    expectCard(card(3), {"burning", 3, burning, ElementTone::Working, amberCard});
+    ASSERT_TRUE(waitFor([&] { return card(3)->tone() == ElementTone::Good; }, 30000));
+    expectCard(card(3), {"verified", 3,
+                         "Plan: North-AM3 · verified " + verifiedAt(recordsPath(), "ESN-AM3-0001"),
+                         ElementTone::Good, greenCard});
+    EXPECT_EQ(summary->text(), QStringLiteral("plan.csv — 2 of 3 verified, 0 rejected"));
+    // The failed AM still waits for its re-plug or retry.
+    expectCard(card(2), afterAuto[1]);
 }
 
 TEST_F(SiteCommissioningWindow, TheAutoSwitchTurnsAutoModeOnAndTheCardsTurnGreen) {
@@ -196,7 +335,7 @@ TEST_F(SiteCommissioningWindow, BurnPlanVerifiesEveryAMAndTheScreenFollows) {
     auto* port2 = element<PortButton>("am2Button");
     ASSERT_NE(port2, nullptr);
     EXPECT_EQ(port2->detail(), QStringLiteral("Plan: North-AM2 · pending"));
-    EXPECT_EQ(port2->shownDetail().text, QStringLiteral("Plan: North-AM2 · pending"));
+    EXPECT_EQ(port2->shownDetail().text, QStringLiteral("Plan: North-AM2\npending"));
 
     click(element<QPushButton>("burningbyFileUIButton"));
     ASSERT_TRUE(waitForTop("SitePlanViewController"));

@@ -153,9 +153,11 @@ void AMStateInfoViewController::showPlanStates() {
     ScreenModel& v = view();
     const SitePlan* plan = env_.site.plan();
     if (plan && !v.find(kAutoSwitch)) {
+        // Whole before they are inserted: a front end draws an element as it is inserted.
+        Element autoSwitch = makeElement(kAutoSwitch, ElementKind::Button);
+        autoSwitch.role = ElementRole::Switch;
         v.insertBefore(buttonId(1), makeElement(kPlanSummaryLabel, ElementKind::Label));
-        v.insertBefore(buttonId(1), makeElement(kAutoSwitch, ElementKind::Button)).role =
-            ElementRole::Switch;
+        v.insertBefore(buttonId(1), std::move(autoSwitch));
     }
     if (plan) {
         v.setText(kPlanSummaryLabel, std::filesystem::path(plan->source).filename().string() +

@@ -14,6 +14,7 @@
 #include "commissioning/UtcTime.h"
 #include "emulator/AmProfile.h"
 #include "protocol/MessageFormat.h"
+#include "screens/SitePlanViewController.h"
 #include "tests/apps/qt/HandsetFixture.h"
 
 namespace amfield {
@@ -372,6 +373,23 @@ TEST_F(SiteCommissioningWindow, BurnPlanVerifiesEveryAMAndTheScreenFollows) {
     ASSERT_TRUE(records);
     ASSERT_FALSE(records.value().empty());
     EXPECT_EQ(records.value().front().outcome, outcome::kVerified);
+}
+
+// A plan opened while the AM state screen is shown: the switch appears above the cards as a switch.
+TEST_F(HandsetWindowTest, APlanOpenedLaterBringsTheSwitchAboveTheCards) {
+    app_->launch();
+    ASSERT_TRUE(waitFor([&] { return portsOnline(); }));
+    EXPECT_EQ(element<QWidget>("autoSwitch"), nullptr) << "no plan: no switch";
+    const QString plan = settingsDir_.filePath(QStringLiteral("later.csv"));
+    std::ofstream(plan.toStdString()) << kPlan;
+    ASSERT_TRUE(loadPlanFile(app_->environment(), plan.toStdString()));
+    ASSERT_TRUE(waitFor([&] { return element<QWidget>("autoSwitch") != nullptr; }));
+    auto* autoSwitch = element<SwitchButton>("autoSwitch");
+    ASSERT_NE(autoSwitch, nullptr) << "drawn as a switch";
+    EXPECT_EQ(autoSwitch->text(), QStringLiteral("Auto burn: off"));
+    auto* first = element<QWidget>("am1Button");
+    EXPECT_LE(autoSwitch->mapTo(&window(), QPoint(0, autoSwitch->height())).y(),
+              first->mapTo(&window(), QPoint(0, 0)).y());
 }
 
 class RecordsUnavailableWindow : public SiteCommissioningWindow {

@@ -153,9 +153,11 @@ void AMStateInfoViewController::showPlanStates() {
     ScreenModel& v = view();
     const SitePlan* plan = env_.site.plan();
     if (plan && !v.find(kAutoSwitch)) {
+        // Whole before they are inserted: a front end draws an element as it is inserted.
+        Element autoSwitch = makeElement(kAutoSwitch, ElementKind::Button);
+        autoSwitch.role = ElementRole::Switch;
         v.insertBefore(buttonId(1), makeElement(kPlanSummaryLabel, ElementKind::Label));
-        v.insertBefore(buttonId(1), makeElement(kAutoSwitch, ElementKind::Button)).role =
-            ElementRole::Switch;
+        v.insertBefore(buttonId(1), std::move(autoSwitch));
     }
     if (plan) {
         v.setText(kPlanSummaryLabel, std::filesystem::path(plan->source).filename().string() +
@@ -164,6 +166,10 @@ void AMStateInfoViewController::showPlanStates() {
         v.setText(kAutoSwitch, on ? env_.tr("Auto burn: on") : env_.tr("Auto burn: off"));
         v.setValue(kAutoSwitch, on ? 1 : 0);
     }
+    // The link identifies an AM between two of the box's reports: the card's caption says so with
+    // its state in the plan rather than "READING ESN…" until the next report.
+    if (reported_)
+        showCaptions();
     for (int port = 1; port <= 3; ++port) {
         const PortPlanState state = portPlanState(port);
         v.setDetail(buttonId(port), state.text);

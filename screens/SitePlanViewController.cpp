@@ -168,6 +168,7 @@ void SitePlanViewController::refresh() {
     if (!sameLayout) {
         // Listed afresh: the buttons on top, the count, then the rows.
         v.removeElements(kRowPrefix);
+        v.removeElements(kRetryPrefix);
         for (const char* id :
              {kOpenPlanButton, kBurnPlanButton, kStopPlanButton, kProgressBar, kRecordsLabel})
             v.removeElements(id);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Refreshes docs/screenshots/: builds amfield-screenshots, which runs the handset offscreen against
 # its in-process burner box and visits every screen, saving one PNG per screen, and in English and in
-# Chinese the AM state screen, a refused field, the link-failure alert and the plan screen (also on
-# the smallest phone window, with the export's alert there). Run it whenever the look
-# changes and commit the PNGs.
+# Chinese the AM state screen, the self-check result, a refused field, the link-failure alert, the
+# plan screen (also on the smallest phone window, with the export's alert there) and the site's
+# dashboard. Run it whenever the look changes and commit the PNGs. The site report's picture
+# (31-site-report.png, headless Chromium: docs/records.md) is kept as it is.
 #   scripts/screenshots.sh [BUILD_DIR]      (default: build-screenshots)
 set -euo pipefail
 
@@ -33,11 +34,12 @@ for lang in en zh; do
 done
 
 mkdir -p "$out"
-rm -f "$out"/*.png
+find "$out" -maxdepth 1 -name '*.png' ! -name '31-site-report.png' -delete
 cp "$tmp"/*.png "$out"/
 for lang in en zh; do
-    cp "$tmp/$lang/$lang-01-am-state.png" "$tmp/$lang/$lang-08-form-error.png" \
-        "$tmp/$lang/$lang-12-link-failure.png" "$tmp/$lang/$lang-22-plan.png" \
-        "$tmp/$lang/$lang-27-small-plan.png" "$tmp/$lang/$lang-28-small-export.png" "$out"/
+    for shot in 01-am-state 04-check-result 08-form-error 12-link-failure 22-plan 29-small-plan \
+        30-small-export 34-dashboard-verified-failed; do
+        cp "$tmp/$lang/$lang-$shot.png" "$out"/
+    done
 done
 echo "screenshots: $(ls "$out" | wc -l) pictures in ${out#$root/}"

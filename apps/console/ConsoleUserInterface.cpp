@@ -42,6 +42,11 @@ std::string cardState(const Element& e) {
     return e.caption.empty() ? e.detail : e.caption + " · " + e.detail;
 }
 
+// A switch's state: "on" or "off".
+std::string switchState(const Element& e) {
+    return e.value >= 0.5 ? "on" : "off";
+}
+
 std::string percent(double value) {
     return std::to_string(static_cast<int>(std::clamp(value, 0.0, 1.0) * 100 + 1e-6)) + "%";
 }
@@ -68,6 +73,8 @@ ConsoleUserInterface::Shown ConsoleUserInterface::Shown::of(const Element& e) {
     std::string state;
     if (e.role == ElementRole::PortCard)
         state = cardState(e);
+    else if (e.role == ElementRole::Switch)
+        state = switchState(e);
     else if (e.kind == ElementKind::ProgressBar)
         state = percent(e.value);
     else if (e.kind == ElementKind::Table) {
@@ -244,6 +251,11 @@ void ConsoleUserInterface::printListing(bool briefTexts) {
         const std::string disabled = e.enabled ? "" : " (disabled)";
         switch (e.kind) {
             case ElementKind::Button: {
+                if (e.role == ElementRole::Switch) {
+                    line("  " + std::to_string(++number) + ") switch " + e.id + " " +
+                         quoted(e.text) + " (" + switchState(e) + ")" + disabled);
+                    break;
+                }
                 const std::string state = e.role == ElementRole::PortCard ? cardState(e) : "";
                 line("  " + std::to_string(++number) + ") " + e.id + " " + quoted(e.text) +
                      disabled + (state.empty() ? "" : " [" + state + "]"));
@@ -297,7 +309,11 @@ void ConsoleUserInterface::printElementLine(const Element& e) {
     const std::string state = e.enabled ? " (enabled)" : " (disabled)";
     switch (e.kind) {
         case ElementKind::Button:
-            line("button: " + e.id + " " + quoted(e.text) + state);
+            if (e.role == ElementRole::Switch)
+                line("switch: " + e.id + " " + quoted(e.text) + " (" + switchState(e) +
+                     (e.enabled ? ")" : ", disabled)"));
+            else
+                line("button: " + e.id + " " + quoted(e.text) + state);
             break;
         case ElementKind::ProgressBar:
             line("bar: " + e.id + " " + quoted(e.text) + " (" + percent(e.value) + ")");
@@ -369,11 +385,11 @@ void ConsoleUserInterface::flushScreen() {
         const Shown now = Shown::of(e);
         const bool statefulKind = e.kind == ElementKind::Button || e.kind == ElementKind::Row;
         const bool known = it != shownElements_.end() && it->second.kind == e.kind;
-        const bool sameLine =
-            known && it->second.text == e.text &&
-            (!statefulKind || it->second.enabled == e.enabled) &&
-            ((e.kind != ElementKind::ProgressBar && e.kind != ElementKind::Table) ||
-             it->second.state == now.state);
+        const bool lineShowsState = e.kind == ElementKind::ProgressBar ||
+                                    e.kind == ElementKind::Table || e.role == ElementRole::Switch;
+        const bool sameLine = known && it->second.text == e.text &&
+                              (!statefulKind || it->second.enabled == e.enabled) &&
+                              (!lineShowsState || it->second.state == now.state);
         if (!sameLine)
             printElementLine(e);
         if (known && e.role == ElementRole::PortCard && it->second.state != now.state)

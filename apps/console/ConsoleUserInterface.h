@@ -3,10 +3,11 @@
 // wait for it:
 //   screen: KIND "TITLE"      the screen now in front, followed by its indented listing
 //   nav: push|pop to|root KIND
-//   button: / row: / label: / field: / text: / image: / title: / bar: / table:   a change on the
-//                             screen in front; a port card's state line as "state: ID TEXT"; a
-//                             table's headings, then each row as "  | CELL | CELL", a row marked
-//                             for attention as "  ! CELL | CELL"
+//   button: / switch: / row: / label: / field: / text: / image: / title: / bar: / table:   a
+//                             change on the screen in front; a switch as
+//                             `switch: ID "TEXT" (on|off[, disabled])`; a port card's state line as
+//                             "state: ID TEXT"; a table's headings, then each row as
+//                             "  | CELL | CELL", a row marked for attention as "  ! CELL | CELL"
 //   focus: ID|none
 //   alert: TITLE / MESSAGE    followed by its numbered buttons
 //   overlay: LABEL [N/7 (P%)] the progress overlay is shown (or its label or mode changed)

@@ -15,8 +15,26 @@ constexpr double kLampDiameter = 52;
 constexpr double kCaptionGap = 4;
 constexpr double kVerticalPadding = 20;
 
-QFont detailFont() {
-    return Theme::font(13);
+// The AM's state in the site plan: what the technician reads from a step away.
+QFont detailFont(ElementTone tone) {
+    const bool coloured =
+        tone == ElementTone::Working || tone == ElementTone::Good || tone == ElementTone::Bad;
+    return coloured ? Theme::font(16, QFont::Bold) : Theme::font(15, QFont::DemiBold);
+}
+
+// Faces strong enough to tell apart in sunlight, each with ink that reads on it.
+const QColor kGoodFace{0x15, 0x8A, 0x52};
+const QColor kWorkingFace{0xF4, 0xB4, 0x00};
+const QColor kBadFace{0xC7, 0x38, 0x38};
+const QColor kMutedFace{0xE3, 0xE8, 0xED};
+const QColor kOfflineFace{0xF4, 0xF6, 0xF8, 235};
+const QColor kPressedFace{0xE4, 0xEE, 0xFA};
+
+// The detail's parts ("Plan: NAME · verified 10:42:07") each start a line of their own, so that a
+// narrow card never breaks a line just before a separator.
+QString detailLines(const QString& detail) {
+    QString lines = detail;
+    return lines.replace(QStringLiteral(" · "), QStringLiteral("\n"));
 }
 
 QFont captionFont() {
@@ -53,6 +71,73 @@ void PortButton::setDetail(const QString& detail) {
     update();
 }
 
+void PortButton::setTone(ElementTone tone) {
+    if (tone_ == tone)
+        return;
+    tone_ = tone;
+    updateGeometry();  // the detail's font goes with the tone
+    update();
+}
+
+PortButton::Look PortButton::look() const {
+    Look k;
+    if (!isEnabled() && tone_ == ElementTone::Plain) {
+        // An offline port, or one whose AM the screen does not show yet.
+        k.face = kOfflineFace;
+        k.edge = palette::kSeparator;
+        k.lamp = palette::kOffline;
+        k.badge = Qt::white;
+        k.caption = k.title = k.detail = palette::kSecondaryText;
+        return k;
+    }
+    const auto coloured = [&](const QColor& face, const QColor& ink) {
+        k.face = isDown() ? face.darker(115) : face;
+        k.edge = face.darker(118);
+        k.edgeWidth = 1.5;
+        k.lamp = Qt::white;
+        k.badge = face == kWorkingFace ? face.darker(190) : face;
+        k.caption = ink;
+        k.caption.setAlpha(215);
+        k.title = k.detail = ink;
+        k.chevron = ink;
+        k.chevron.setAlpha(190);
+    };
+    switch (tone_) {
+        case ElementTone::Good:
+            coloured(kGoodFace, Qt::white);
+            return k;
+        case ElementTone::Bad:
+            coloured(kBadFace, Qt::white);
+            return k;
+        case ElementTone::Working:
+            coloured(kWorkingFace, palette::kText);
+            return k;
+        case ElementTone::Muted:
+            k.face = isDown() ? kMutedFace.darker(108) : kMutedFace;
+            k.edge = palette::kSeparator;
+            k.lamp = palette::kOnline;
+            k.badge = Qt::white;
+            k.caption = k.title = k.detail = palette::kSecondaryText;
+            k.chevron = palette::kOffline;
+            return k;
+        case ElementTone::Plain:
+            break;
+    }
+    k.face = isDown() ? kPressedFace : palette::kCard;
+    k.edge = palette::kSeparator;
+    k.lamp = palette::kOnline;
+    k.badge = Qt::white;
+    k.caption = palette::kOnline;
+    k.title = palette::kText;
+    k.detail = palette::kSecondaryText;
+    k.chevron = palette::kOffline;
+    return k;
+}
+
+QColor PortButton::faceColour() const {
+    return look().face;
+}
+
 double PortButton::Layout::blockHeight() const {
     return captionHeight + kCaptionGap + titleHeight +
            (detailHeight > 0 ? kCaptionGap + detailHeight : 0);
@@ -72,7 +157,7 @@ PortButton::Layout PortButton::layoutFor(int width, int height) const {
     l.captionHeight = l.caption.height(textWidth);
     l.titleHeight = l.title.height(textWidth);
     if (!detail_.isEmpty()) {
-        l.detail = fitWholeWords(detail_, detailFont(), textWidth);
+        l.detail = fitWholeWords(detailLines(detail_), detailFont(tone_), textWidth);
         l.detailHeight = l.detail.height(textWidth);
     }
     return l;
@@ -110,6 +195,7 @@ void PortButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const bool on = isEnabled();
     const Layout l = layoutFor(width(), height());
+    const Look k = look();
     const QRectF& card = l.card;
 
     // Soft shadow under the card.
@@ -117,25 +203,21 @@ void PortButton::paintEvent(QPaintEvent*) {
     p.setBrush(QColor(16, 46, 74, on ? 34 : 18));
     p.drawRoundedRect(card.translated(0, 3), kRadius, kRadius);
 
-    QColor face = on ? palette::kCard : QColor(0xF4, 0xF6, 0xF8, 235);
-    if (on && isDown())
-        face = QColor(0xE4, 0xEE, 0xFA);
-    p.setBrush(face);
-    p.setPen(QPen(palette::kSeparator, 1));
+    p.setBrush(k.face);
+    p.setPen(QPen(k.edge, k.edgeWidth));
     p.drawRoundedRect(card, kRadius, kRadius);
     if (hasFocus() && Theme::buttonFocusShown())
         Theme::drawFocusRing(p, card, kRadius);
 
     // The port's lamp with its number.
-    const QColor lamp = on ? palette::kOnline : palette::kOffline;
-    QColor halo = lamp;
-    halo.setAlpha(45);
+    QColor halo = k.lamp;
+    halo.setAlpha(k.lamp == Qt::white ? 70 : 45);
     p.setPen(Qt::NoPen);
     p.setBrush(halo);
     p.drawEllipse(l.lamp.adjusted(-5, -5, 5, 5));
-    p.setBrush(lamp);
+    p.setBrush(k.lamp);
     p.drawEllipse(l.lamp);
-    p.setPen(Qt::white);
+    p.setPen(k.badge);
     p.setFont(Theme::font(24, QFont::Bold));
     p.drawText(l.lamp, Qt::AlignCenter, badge_);
 
@@ -143,15 +225,15 @@ void PortButton::paintEvent(QPaintEvent*) {
     const double width = l.textRight - l.textLeft;
     const double block = l.blockHeight();
     const double top = card.center().y() - block / 2;
-    p.setPen(on ? palette::kOnline : palette::kSecondaryText);
+    p.setPen(k.caption);
     l.caption.draw(p, QRectF(l.textLeft, top, width, l.captionHeight),
                    Qt::AlignLeft | Qt::AlignTop);
-    p.setPen(on ? palette::kText : palette::kSecondaryText);
+    p.setPen(k.title);
     const double titleTop = top + l.captionHeight + kCaptionGap;
     l.title.draw(p, QRectF(l.textLeft, titleTop, width, l.titleHeight),
                  Qt::AlignLeft | Qt::AlignTop);
     if (l.detailHeight > 0) {
-        p.setPen(palette::kSecondaryText);
+        p.setPen(k.detail);
         l.detail.draw(
             p, QRectF(l.textLeft, titleTop + l.titleHeight + kCaptionGap, width, l.detailHeight),
             Qt::AlignLeft | Qt::AlignTop);
@@ -160,7 +242,7 @@ void PortButton::paintEvent(QPaintEvent*) {
     if (on) {
         // Chevron: this port opens its AM's screen.
         const QPointF tip(card.right() - 20, card.center().y());
-        p.setPen(QPen(palette::kOffline, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(k.chevron, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         QPainterPath chevron;
         chevron.moveTo(tip + QPointF(-7, -9));

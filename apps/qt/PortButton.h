@@ -2,13 +2,19 @@
 // number; green when the card can be opened), the state caption and title text the screen logic
 // set, the detail line under them, and a chevron when it can be opened. Caption and title wrap only
 // between words: a long ESN shrinks, and is elided in its middle only when even that is not enough
-// (the AM's own page shows it whole). Takes the keyboard focus (a ring while the keyboard is in
-// use); Return or Space presses it.
+// (the AM's own page shows it whole). The card's colour follows its tone, so that a site's state
+// reads at arm's length: a white card when there is nothing to tell, amber while its AM is being
+// worked on, green when done, red when it failed, grey when the AM is left alone, also while the
+// card cannot be opened yet (the screen enables it at the box's next report); the detail line (the
+// AM's state in the site plan) is drawn larger and bolder than the rest, each of its parts
+// ("A · B") on a line of its own. Takes the keyboard
+// focus (a ring while the keyboard is in use); Return or Space presses it.
 #pragma once
 
 #include <QPushButton>
 
 #include "apps/qt/WholeWords.h"
+#include "ui/ScreenModel.h"
 
 namespace amfield {
 
@@ -21,6 +27,10 @@ public:
     // A line under the title (the site plan's name for the AM); empty: none.
     void setDetail(const QString& detail);
     QString detail() const { return detail_; }
+    void setTone(ElementTone tone);
+    ElementTone tone() const { return tone_; }
+    // The card's face as it is drawn now (tone, enabled, pressed).
+    QColor faceColour() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,10 +55,17 @@ private:
         double blockHeight() const;
     };
     Layout layoutFor(int width, int height) const;
+    // The colours of the card as drawn now.
+    struct Look {
+        QColor face, edge, lamp, badge, caption, title, detail, chevron;
+        double edgeWidth = 1;
+    };
+    Look look() const;
 
     QString badge_;
     QString caption_;
     QString detail_;
+    ElementTone tone_ = ElementTone::Plain;
 };
 
 }  // namespace amfield

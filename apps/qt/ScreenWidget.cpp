@@ -23,6 +23,7 @@
 #include "apps/qt/NameField.h"
 #include "apps/qt/PortButton.h"
 #include "apps/qt/ScreenWidgetParts.h"
+#include "apps/qt/SwitchButton.h"
 #include "apps/qt/TableCard.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/WholeWordLabel.h"
@@ -213,6 +214,10 @@ void ScreenWidget::refreshElement(const Element& e) {
         if (auto* port = qobject_cast<PortButton*>(b)) {
             port->setCaption(q(e.caption));
             port->setDetail(q(e.detail));
+            port->setTone(e.tone);
+        } else if (qobject_cast<SwitchButton*>(b)) {
+            if (const bool on = e.value >= 0.5; b->isChecked() != on)
+                b->setChecked(on);
         }
     } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         if (edit->text() != text)

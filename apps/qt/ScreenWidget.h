@@ -1,9 +1,10 @@
 // Draws one screen from its passive view (ScreenModel): the background image, the heading, and
-// every element by its kind and role (port cards, the main action, destructive actions), kept
-// current through the model's observers; sends presses, row selections, edits and background taps
-// through the presentation model, which hands them to the screen if it is in front and not
-// covered. Knows no screen by name. On a wide window the content keeps a readable width in a
-// centred column; on a short one it scrolls. GUI thread (the main queue) only.
+// every element by its kind and role (port cards in their tone, the main action, destructive
+// actions, on/off switches), kept current through the model's observers; sends presses, row
+// selections, edits and background taps through the presentation model, which hands them to the
+// screen if it is in front and not covered. Knows no screen by name. On a wide window the content
+// keeps a readable width in a centred column; on a short one it scrolls. GUI thread (the main
+// queue) only.
 #pragma once
 
 #include <QPixmap>

@@ -16,6 +16,7 @@
 #include "apps/qt/PortButton.h"
 #include "apps/qt/ScreenWidget.h"
 #include "apps/qt/ScreenWidgetParts.h"
+#include "apps/qt/SwitchButton.h"
 #include "apps/qt/TableCard.h"
 #include "apps/qt/Theme.h"
 #include "apps/qt/WholeWordLabel.h"
@@ -235,7 +236,7 @@ void ScreenWidget::placeButton(Placement& place, const std::vector<Element>& ele
         for (std::size_t k = index; k < elements.size(); ++k, ++run) {
             const Element& next = elements[k];
             if (next.kind != ElementKind::Button || next.role == ElementRole::Primary ||
-                next.role == ElementRole::PortCard)
+                next.role == ElementRole::PortCard || next.role == ElementRole::Switch)
                 break;
         }
         if (run >= 4) {
@@ -355,7 +356,11 @@ void ScreenWidget::placeRow(Placement& place, const Element& e) {
 }
 
 QWidget* ScreenWidget::createButton(const Element& e) {
-    auto* b = new ActionButton(buttonRole(e), content_);
+    QPushButton* b = nullptr;
+    if (e.role == ElementRole::Switch)
+        b = new SwitchButton(content_);
+    else
+        b = new ActionButton(buttonRole(e), content_);
     b->setObjectName(q(e.id));
     connect(b, &QPushButton::clicked, this,
             [this, id = e.id] { withController([&](ViewController& c) { model_.press(c, id); }); });

@@ -167,6 +167,7 @@ TEST_F(AutoMode, TheOperatorRetriesAFailedAMWithoutReplugging) {
     ASSERT_NE(plan, nullptr);
     ASSERT_TRUE(ui.press("retryRow2"));  // the row's retry button
     ASSERT_TRUE(runUntil([&] { return verified("ESN-AM1-0001"); }, 10.0));
+    EXPECT_EQ(plan->view().find("retryRow2"), nullptr) << "nothing to retry once verified";
 }
 
 // An AM whose own screens the operator has open is the operator's: it is burned once they close.

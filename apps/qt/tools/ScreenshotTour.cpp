@@ -8,21 +8,24 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 #include "apps/qt/AlertPanel.h"
 #include "apps/qt/AmfieldApplication.h"
 #include "apps/qt/AppWindow.h"
 #include "apps/qt/NavigationBar.h"
+#include "apps/qt/PortButton.h"
 #include "apps/qt/ProgressHud.h"
 #include "apps/qt/ResultDialogPanel.h"
 #include "apps/qt/ScreenWidget.h"
 #include "apps/qt/SplashScreen.h"
 #include "apps/qt/Theme.h"
 #include "commissioning/RecordStore.h"
+#include "emulator/AmProfile.h"
 #include "emulator/BurnerBoxEmulator.h"
+#include "protocol/MessageFormat.h"
 #include "screens/SitePlanViewController.h"
 
 namespace amfield {
@@ -200,36 +203,37 @@ bool ScreenshotTour::steps() {
     answerTopModal(0);
     if (!waitFor(portsOnline, kStepTimeoutMs, "the reconnection"))
         return false;
-    return wideWindow() && largestText() && siteCommissioning();
+    return wideWindow() && largestText() && siteCommissioning() && siteDashboard();
 }
 
-bool ScreenshotTour::siteCommissioning() {
-    QTemporaryDir folder;
-    const QString planPath = folder.filePath(QStringLiteral("north-site.csv"));
-    {
-        QFile plan(planPath);
-        if (!plan.open(QIODevice::WriteOnly))
-            return false;
-        plan.write(
-            "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name,note\n"
-            "ESN-AM1-0001,192.168.10.11,33024,34984,101,201,North-AM1,GE0/0/1,"
-            "\"Rack A, shelf 1\"\n"
-            "ESN-AM2-0001,192.168.10.12,33024,34984,102,202,North-AM2,GE0/0/2,"
-            "Rack A shelf 2\n"
-            "ESN-AM3-0001,192.168.10.13,33024,34984,103,203,North-AM3,GE0/0/3,"
-            "Rack A shelf 3\n"
-            "ESN-AM4-0001,192.168.10.14,33024,34984,104,204,North-AM4,GE0/0/4,"
-            "next week\n"
-            "ESN-AM5-0001,192.168.10.300,33024,34984,105,205,North-AM5,GE0/0/5,\n");
-    }
+bool ScreenshotTour::loadPlan(const QString& name, const QByteArray& csv) {
+    const QString path = folder_.filePath(name);
+    QFile plan(path);
+    if (!plan.open(QIODevice::WriteOnly) || plan.write(csv) != csv.size())
+        return false;
+    plan.close();
     AppEnvironment& env = app_.environment();
     if (!env.site.records()) {
         auto records =
-            RecordStore::open(folder.filePath(QStringLiteral("records.sqlite")).toStdString());
+            RecordStore::open(folder_.filePath(QStringLiteral("records.sqlite")).toStdString());
         if (records)
             env.site.setRecords(std::move(records.value()));
     }
-    if (!loadPlanFile(env, planPath.toStdString()))
+    return loadPlanFile(env, path.toStdString());
+}
+
+bool ScreenshotTour::siteCommissioning() {
+    if (!loadPlan(QStringLiteral("north-site.csv"),
+                  "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name,note\n"
+                  "ESN-AM1-0001,192.168.10.11,33024,34984,101,201,North-AM1,GE0/0/1,"
+                  "\"Rack A, shelf 1\"\n"
+                  "ESN-AM2-0001,192.168.10.12,33024,34984,102,202,North-AM2,GE0/0/2,"
+                  "Rack A shelf 2\n"
+                  "ESN-AM3-0001,192.168.10.13,33024,34984,103,203,North-AM3,GE0/0/3,"
+                  "Rack A shelf 3\n"
+                  "ESN-AM4-0001,192.168.10.14,33024,34984,104,204,North-AM4,GE0/0/4,"
+                  "next week\n"
+                  "ESN-AM5-0001,192.168.10.300,33024,34984,105,205,North-AM5,GE0/0/5,\n"))
         return false;
     settle(kTransitionSettleMs);
     if (!shoot("21-plan-marked-ports.png") || !press("burningbyFileUIButton") ||
@@ -237,7 +241,7 @@ bool ScreenshotTour::siteCommissioning() {
                  "the plan screen"))
         return false;
     settle(kTransitionSettleMs);
-    if (!shoot("22-plan.png") || !smallPhone("27-small-plan.png"))
+    if (!shoot("22-plan.png") || !smallPhone("29-small-plan.png"))
         return false;
     if (!press("burnPlanButton") ||
         !waitFor([&] { return alertShown("Site Plan"); }, 60000, "the plan burn's summary"))
@@ -255,13 +259,88 @@ bool ScreenshotTour::siteCommissioning() {
     settle(kTransitionSettleMs);
     if (!shoot("24-records.png") || !press("exportButton") ||
         !waitFor([&] { return alertShown("Records"); }, kStepTimeoutMs, "the export") ||
-        !smallPhone("28-small-export.png") || !answerTopModal(0))
+        !smallPhone("30-small-export.png") || !answerTopModal(0))
         return false;
     if (!pressRow(0) ||
         !waitFor(
             [&] { return qobject_cast<ResultDialogPanel*>(app_.window().topModal()) != nullptr; },
             kStepTimeoutMs, "a record's details") ||
         !shoot("25-record-details.png") || !answerTopModal(0))
+        return false;
+    return backToRoot();
+}
+
+bool ScreenshotTour::siteDashboard() {
+    emulator::BurnerBoxEmulator& box = *app_.emulator();
+    if (!loadPlan(QStringLiteral("south-site.csv"),
+                  "esn,ip,tpid1,tpid2,pevlan,cevlan,device_name,port_name\n"
+                  "ESN-SITE-0001,192.168.20.11,33024,34984,301,401,South-AM1,GE0/1/1\n"
+                  "ESN-SITE-0002,192.168.20.12,33024,34984,302,402,South-AM2,GE0/1/2\n"
+                  "ESN-SITE-0003,192.168.20.13,33024,34984,303,403,South-AM3,GE0/1/3\n"
+                  "ESN-SITE-0004,192.168.20.14,33024,34984,304,404,South-AM4,GE0/1/4\n"))
+        return false;
+    // The technician swaps in the next AMs: two of the plan's and a spare that is not in it.
+    for (int number : {1, 2, 9})
+        box.queueAm(emulator::siteAmProfile(number));
+    for (int port = 1; port <= 3; ++port)
+        box.swap(port);
+    const auto card = [&](int port) -> PortButton* {
+        ScreenWidget* top = app_.window().topScreen();
+        return top ? qobject_cast<PortButton*>(
+                         top->elementWidget("am" + std::to_string(port) + "Button"))
+                   : nullptr;
+    };
+    const auto shows = [&](int port, const char* esn, ElementTone tone) {
+        PortButton* c = card(port);
+        return c && c->isEnabled() && c->text().endsWith(QLatin1String(esn)) && c->tone() == tone &&
+               !c->detail().isEmpty();
+    };
+    if (!waitFor(
+            [&] {
+                return shows(1, "ESN-SITE-0001", ElementTone::Plain) &&
+                       shows(2, "ESN-SITE-0002", ElementTone::Plain) &&
+                       shows(3, "ESN-SITE-0009", ElementTone::Muted);
+            },
+            kStepTimeoutMs, "the site's AMs on the ports") ||
+        !shoot("32-dashboard-pending.png"))
+        return false;
+
+    // Auto mode: the AM on PORT2 refuses its port name and waits for a re-plug or a retry; the
+    // one on PORT1, plugged in again meanwhile, is caught in the middle of its burn.
+    box.unplug(1);
+    emulator::ReplyFault refused;
+    refused.kind = emulator::ReplyFault::Kind::ResultCode;
+    refused.value = 1;
+    box.setReplyFault(code::kIfnameReply, refused);
+    if (!waitFor([&] { return card(1) && !card(1)->isEnabled(); }, kStepTimeoutMs,
+                 "PORT1 unplugged") ||
+        !press("autoSwitch") ||
+        !waitFor([&] { return shows(2, "ESN-SITE-0002", ElementTone::Bad); }, kStepTimeoutMs,
+                 "PORT2's burn to fail"))
+        return false;
+    box.clearReplyFault(code::kIfnameReply);
+    box.setAmLatency(std::chrono::milliseconds(400));
+    box.plug(1);
+    const bool caught = waitFor(
+                            [&] {
+                                return shows(1, "ESN-SITE-0001", ElementTone::Working) &&
+                                       card(1)->detail().contains(QLatin1String("3/7"));
+                            },
+                            30000, "PORT1's burn under way") &&
+                        shoot("33-dashboard-burning.png");
+    const bool verified =
+        caught && waitFor([&] { return shows(1, "ESN-SITE-0001", ElementTone::Good); }, 30000,
+                          "PORT1 verified");
+    box.setAmLatency(std::chrono::milliseconds(0));
+    if (!verified || !shoot("34-dashboard-verified-failed.png"))
+        return false;
+
+    // The plan screen lists the same states, with the failed AM's retry button.
+    if (!press("burningbyFileUIButton") || !waitFor([&] { return topIs("SitePlanViewController"); },
+                                                    kStepTimeoutMs, "the plan screen"))
+        return false;
+    settle(kTransitionSettleMs);
+    if (!shoot("35-plan-retry.png") || !press("planAutoSwitch"))
         return false;
     return backToRoot();
 }

@@ -4,14 +4,17 @@
 // field, the settings menu, help, about, the language page and the link-failure alert; then a wide
 // window (the AM state screen, the burn form) and the largest text size (the AM state screen, an
 // AM's page, the electronic label, the self-check overlay, the burn form and a rejected field);
-// last, a site plan (the plan screen before and after Burn plan, also on the smallest phone
-// window, the records, their export's alert on that window, and one record's details). Runs nested
-// event loops on the GUI thread; every wait is bounded. The texts are those of the language the
-// application runs in.
+// then a site plan (the plan screen before and after Burn plan, also on the smallest phone
+// window, the records, their export's alert on that window, and one record's details); last, the
+// AM state screen as a site's dashboard in auto mode (cards pending, burning, verified, failed and
+// not in the plan) and the plan screen with a failed AM's retry button. Runs nested event loops on
+// the GUI thread; every wait is bounded. The texts are those of the language the application runs
+// in.
 #pragma once
 
 #include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <string>
 
@@ -31,6 +34,9 @@ private:
     bool wideWindow();
     bool largestText();
     bool siteCommissioning();
+    bool siteDashboard();
+    // Writes `csv` into the tour's folder as `name` and loads it as the site plan.
+    bool loadPlan(const QString& name, const QByteArray& csv);
     // A shot of what is in front on the smallest phone window (320×568), then back to the size
     // before.
     bool smallPhone(const char* name);
@@ -52,6 +58,7 @@ private:
     AmfieldApplication& app_;
     QDir dir_;
     QString prefix_;
+    QTemporaryDir folder_;  // the plans and the records of the tour
 };
 
 }  // namespace amfield

@@ -138,6 +138,39 @@ TEST_F(ConsoleUserInterfaceTest, ATableIsListedRowByRowWithItsMarkedRowsSetApart
                            }));
 }
 
+TEST_F(ConsoleUserInterfaceTest, ASwitchIsListedWithItsStateAndPressedAsAButton) {
+    Element toggle = element("autoSwitch", ElementKind::Button, "Auto burn: off");
+    toggle.role = ElementRole::Switch;
+    screen->view().add(toggle);
+    drain();
+    takeLines();
+    ui.show();
+    const auto listing = takeLines();
+    ASSERT_GE(listing.size(), 1u);
+    EXPECT_EQ(listing.back(), R"(  2) switch autoSwitch "Auto burn: off" (off))");
+
+    // The screen turns it over when it is pressed: one line with the new state.
+    screen->onPress = [&] {
+        screen->view().setText("autoSwitch", "Auto burn: on");
+        screen->view().setValue("autoSwitch", 1);
+    };
+    EXPECT_TRUE(ui.press("2"));
+    EXPECT_EQ(screen->presses, std::vector<std::string>{"autoSwitch"});
+    drain();
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{
+                               "pressed: autoSwitch",
+                               R"(switch: autoSwitch "Auto burn: on" (on))",
+                           }));
+    // Its state alone changing is a change; so is its being disabled.
+    screen->view().setValue("autoSwitch", 0);
+    drain();
+    screen->view().setEnabled("autoSwitch", false);
+    drain();
+    EXPECT_EQ(takeLines(), (std::vector<std::string>{
+                               R"(switch: autoSwitch "Auto burn: on" (off))",
+                               R"(switch: autoSwitch "Auto burn: on" (off, disabled))",
+                           }));
+}
 TEST_F(ConsoleUserInterfaceTest, OverlayIsAnnouncedAsConfiguredAndTakesEveryTouch) {
     auto hud = ui.showHUDAddedToNavigationView(true);
     hud->setMode(ProgressOverlay::Mode::DeterminateHorizontalBar);

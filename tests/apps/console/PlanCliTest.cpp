@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "commissioning/RecordStore.h"
+#include "commissioning/UtcTime.h"
 #include "emulator/BurnerBoxEmulator.h"
 #include "tests/apps/console/CliProcess.h"
 #include "tests/commissioning/RecordsTestSupport.h"
@@ -173,6 +175,118 @@ TEST_F(PlanCli, BurnsThePlanAndARestartContinuesFromTheRecords) {
                                                    line.find(",verified,") != std::string::npos;
                                         });
     EXPECT_EQ(verified, 1) << exported.transcript();
+}
+
+// The time of the AM's latest record that holds its row (a verified burn, or a read that found the
+// values there), as the AM state screen shows it.
+std::string verifiedAt(const std::string& records, const std::string& esn) {
+    auto store = RecordStore::openForReading(records);
+    if (!store)
+        return "no records";
+    RecordQuery query;
+    query.esn = esn;
+    auto found = store.value()->query(query);
+    if (!found)
+        return "no records";
+    for (const Record& r : found.value()) {
+        if (r.operation == operation::kVerify ||
+            (r.operation == operation::kBurn && r.outcome == outcome::kVerified))
+            return localTimeOfDay(r.timeMs);
+    }
+    return "no verified record";
+}
+
+// Auto mode from the start: each AM's state in the plan on its port card's state line, the plan's
+// name, count and switch above the cards, and one `plan:` or `port N:` line per change.
+TEST_F(PlanCli, AutoModeShowsEachAMsStateOnItsCardAndInOneLinePerChange) {
+    emulator::AmProfile am1 = box_.am(1);  // holds its row's values already
+    am1.settings.ip = {10, 0, 0, 1};
+    am1.settings.tpid1 = 33024;
+    am1.settings.tpid2 = 34984;
+    am1.settings.pevlan = 11;
+    am1.settings.cevlan = 21;
+    am1.settings.hostName = "SITE-A1";
+    am1.settings.portName = "GE0/1/1";
+    box_.setAm(1, am1);
+    emulator::ReplyFault refused;  // AM 3 refuses its port name
+    refused.kind = emulator::ReplyFault::Kind::ResultCode;
+    refused.value = 1;
+    box_.setReplyFault(85, refused);
+    CliProcess cli(AMFIELD_CLI_PATH, handsetArguments({"--auto"}));
+    ASSERT_TRUE(cli.started());
+    const auto shown = [&](const std::string& line) {
+        return std::find(cli.lines().begin(), cli.lines().end(), line) != cli.lines().end();
+    };
+    ASSERT_TRUE(cli.waitForLine("plan: ESN-AM3-0001 failed: 烧录端口名称失败!", kBurnSeconds))
+        << cli.transcript();
+    cli.send("wait enabled am3Button\necho settled");
+    ASSERT_TRUE(cli.waitForLine("echo: settled", kStartUpSeconds)) << cli.transcript();
+    EXPECT_TRUE(shown("plan: auto on, three AMs at a time")) << cli.transcript();
+    EXPECT_TRUE(shown("plan: ESN-AM1-0001 already set")) << cli.transcript();
+    EXPECT_TRUE(shown("port 2: ESN-AM2-0001 not in plan")) << cli.transcript();
+    EXPECT_TRUE(shown("plan: ESN-AM3-0001 burning PORT3")) << cli.transcript();
+    EXPECT_FALSE(shown("plan: ESN-AM1-0001 verified")) << "nothing written, nothing burned";
+    const std::string alreadySet = verifiedAt(file("records.sqlite"), "ESN-AM1-0001");
+
+    // The screen: above the cards the plan's name, "K of N verified" and the switch; each card
+    // with its AM's state in the plan.
+    cli.send("show\nplan");
+    ASSERT_TRUE(cli.waitForLine("> show", kStartUpSeconds)) << cli.transcript();
+    EXPECT_EQ(
+        cli.nextLines(9, kStartUpSeconds),
+        (std::vector<std::string>{
+            R"(screen: AMStateInfoViewController "AM State")",
+            R"(  - label planSummaryLabel "plan.csv — 1 of 4 verified, 1 rejected")",
+            R"(  1) switch autoSwitch "Auto burn: on" (on))",
+            R"(  2) am1Button "PORT1 ESN: ESN-AM1-0001" [AM ONLINE · Plan: SITE-A1 · already set )" +
+                alreadySet + "]",
+            R"(  3) am2Button "PORT2 ESN: ESN-AM2-0001" [AM ONLINE · Not in plan: never burned])",
+            R"(  4) am3Button "PORT3 ESN: ESN-AM3-0001" [AM ONLINE · Plan: SITE-A3 · failed: )"
+            R"(烧录端口名称失败! (re-plug or retry)])",
+            R"(  5) burningbyFileUIButton "Burn by File")",
+            "  6) Setting",
+            "> plan",
+        }))
+        << cli.transcript();
+    // `plan` lists the rows with the same states.
+    EXPECT_EQ(cli.nextLines(5, kStartUpSeconds),
+              (std::vector<std::string>{
+                  "plan: ESN-BAD-0001 rejected: line 5, ip: IP地址校验失败",
+                  "plan: ESN-AM1-0001 already set",
+                  "plan: ESN-AM3-0001 online PORT3 (last burn failed: 烧录端口名称失败!)",
+                  "plan: ESN-ABSENT-01 pending",
+                  "plan: 1 of 4 verified, 1 rejected",
+              }))
+        << cli.transcript();
+    // The failed AM waits: the box takes port names again, and nothing is burned until asked.
+    box_.clearFaults();
+    box_.setAmLatency(std::chrono::milliseconds(100));
+    const auto burnsBefore = box_.receivedCount(emulator::FrameKind::BurnIP);
+    EXPECT_EQ(burnsBefore, 1u) << "AM 3's burn only";
+    const std::size_t before = cli.lines().size();
+    cli.send("plan retry ESN-AM3-0001");
+    ASSERT_TRUE(cli.waitForLine("plan: ESN-AM3-0001 verified", kBurnSeconds)) << cli.transcript();
+    cli.send("plan auto off\necho off");
+    ASSERT_TRUE(cli.waitForLine("echo: off", kStartUpSeconds)) << cli.transcript();
+    EXPECT_EQ(box_.receivedCount(emulator::FrameKind::BurnIP), burnsBefore + 1);
+    std::vector<std::string> expected{"plan: ESN-AM3-0001 burning PORT3"};
+    for (int stored = 1; stored <= 7; ++stored)
+        expected.push_back("plan: ESN-AM3-0001 burning PORT3 " + std::to_string(stored) + "/7");
+    expected.push_back("plan: ESN-AM3-0001 verifying PORT3");
+    expected.push_back("plan: ESN-AM3-0001 verified");
+    expected.push_back("plan: auto off");
+    EXPECT_EQ(planLines(cli, before), expected) << cli.transcript();
+    // Its card followed, step by step, and the count and the switch above the cards with it.
+    const std::string card = "state: am3Button AM ONLINE · Plan: SITE-A3 · ";
+    for (int stored = 0; stored <= 7; ++stored)
+        EXPECT_TRUE(shown(card + "burning " + std::to_string(stored) + "/7")) << stored;
+    EXPECT_TRUE(shown(card + "verified " + verifiedAt(file("records.sqlite"), "ESN-AM3-0001")))
+        << cli.transcript();
+    EXPECT_TRUE(shown(R"(label: planSummaryLabel "plan.csv — 2 of 4 verified, 1 rejected")"))
+        << cli.transcript();
+    EXPECT_TRUE(shown(R"(switch: autoSwitch "Auto burn: off" (off))")) << cli.transcript();
+    cli.closeInput();
+    EXPECT_EQ(cli.waitForExit(kStartUpSeconds), 0) << cli.transcript();
 }
 
 // Each record says who and what made it: the handset id made at the first start and kept in the

@@ -13,6 +13,14 @@
 namespace amfield {
 namespace {
 
+// Where a record stands in its burn: the seven stored, then the burn's end (verified or
+// failed), then results that came after the end.
+int burnStep(const Record& r) {
+    if (r.operation == operation::kBurnItem)
+        return 2;
+    return r.operation == operation::kBurn && r.outcome == outcome::kSucceeded ? 0 : 1;
+}
+
 // A row is judged as the plan screen judges it: by the newest thing the records know of its AM
 // (a verified burn of the row's values, or a read that showed them, with nothing later that
 // changed or may have changed the AM), the records taken in the order of their times.
@@ -21,8 +29,14 @@ ReportRow decide(const PlanRow& row, std::vector<Record> records) {
     out.row = row;
     if (records.empty())
         return out;  // never burned
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-        return a.timeMs != b.timeMs ? a.timeMs < b.timeMs : a.id < b.id;
+    // Steps of one burn often share a millisecond: they go in the order a burn makes them, and
+    // other ties keep the order they came in (the order they were written, from a records file).
+    std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        if (a.timeMs != b.timeMs)
+            return a.timeMs < b.timeMs;
+        if (!a.burnId.empty() && a.burnId == b.burnId)
+            return burnStep(a) < burnStep(b);
+        return false;
     });
     ConfigEvidence evidence;
     const Record* holdsFrom = nullptr;

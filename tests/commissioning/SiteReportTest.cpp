@@ -156,6 +156,38 @@ TEST(SiteReportHtml, RecordTextIsEscaped) {
     EXPECT_EQ(out.str().find("<b>\"bad\""), std::string::npos);
 }
 
+// The steps of one burn written in the same millisecond are taken in the order the burn made
+// them, whatever their ids and whatever order the records arrive in (a server returns them in
+// none).
+TEST(SiteReportOrder, StepsOfOneBurnInOneMillisecondAreTakenInTheBurnsOrder) {
+    auto plan = readPlanText("esn,ip\nESN-1,10.0.0.1\n", "p.csv");
+    ASSERT_TRUE(plan.ok());
+    const BurnValues values = plan.value().find("ESN-1")->values;
+    const auto step = [&](const char* id, const char* outcome) {
+        Record r;
+        r.id = id;
+        r.timeMs = 1'800'000'000'000;
+        r.esn = "ESN-1";
+        r.burnId = "burn-1";
+        r.operation = operation::kBurn;
+        r.outcome = outcome;
+        r.details = burnDetailsJson({values, {}, values, ""});
+        return r;
+    };
+    // Ids that sort the verification first, fed both ways round.
+    const Record stored = step("b", outcome::kSucceeded);
+    const Record verified = step("a", outcome::kVerified);
+    for (const bool storedFirst : {true, false}) {
+        SCOPED_TRACE(storedFirst ? "stored first" : "verification first");
+        SiteReportBuilder builder(plan.value());
+        builder.add(storedFirst ? stored : verified);
+        builder.add(storedFirst ? verified : stored);
+        const SiteReport report = builder.finish(0);
+        ASSERT_EQ(report.rows.size(), 1u);
+        EXPECT_EQ(report.rows[0].state, ReportState::Verified);
+    }
+}
+
 struct ReportRefusal {
     const char* name;
     std::vector<std::string> arguments;  // "@" stands for the test's folder

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "link/BoxLink.h"
+#include "link/Clock.h"
 #include "protocol/Envelope.h"
 #include "tests/support/SingletonForTests.h"
 
@@ -55,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     // Made once: the link keeps nothing of them between inputs.
-    static const LinkSettings settings;  // no transport: what the link writes goes nowhere
+    // No transport: what the link writes goes nowhere. The ledger dates requests by the clock.
+    static const FixedClock clock(1'800'000'000.0);
+    static const LinkSettings settings = [] {
+        LinkSettings s;
+        s.clock = &clock;
+        return s;
+    }();
     static const auto stateScreen = std::make_shared<StateScreenRole>();
     static const auto otherFunctions = std::make_shared<OtherFunctionsRole>();
     // Some known AMs, so that management packets get past the identifier match.

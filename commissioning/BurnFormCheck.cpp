@@ -17,16 +17,16 @@ bool isPrintableAscii(const std::string& text) {
 }
 
 // Reads one item's text into `values`; the message (untranslated) when the rule refuses it.
-std::optional<DeferredText> checkItem(const BurnItemSpec& spec, const std::string& text,
+std::optional<DeferredText> checkItem(const BurnItemEntry& entry, const std::string& text,
                                       BurnValues& values) {
-    switch (spec.rule) {
+    switch (entry.rule) {
         case BurnFormRule::Address: {
             if (text.empty())
                 return std::nullopt;
             const auto address = ipv4AddressOf(text);
             if (!address)
-                return DeferredText::of(spec.rangeMessage);
-            values.*spec.number = *address;
+                return DeferredText::of(entry.rangeMessage);
+            values.*entry.number = *address;
             return std::nullopt;
         }
         case BurnFormRule::Tpid:
@@ -34,25 +34,25 @@ std::optional<DeferredText> checkItem(const BurnItemSpec& spec, const std::strin
             if (text.empty())
                 return std::nullopt;
             if (!isPureInt(text))
-                return DeferredText::of(kIllegalCharacterMessage, spec.ruleName);
+                return DeferredText::of(kIllegalCharacterMessage, entry.ruleName);
             // Compared as unsigned of the width it was read at, so a negative number is out of
             // range rather than an illegal character.
-            const bool vlan = spec.rule == BurnFormRule::Vlan;
+            const bool vlan = entry.rule == BurnFormRule::Vlan;
             const std::uint64_t number = vlan ? static_cast<std::uint64_t>(saturatingInt64(text))
                                               : static_cast<std::uint32_t>(saturatingInt32(text));
             if (number > (vlan ? kVlanMax : kTpidMax))
-                return DeferredText::of(spec.rangeMessage, spec.ruleName);
-            values.*spec.number = static_cast<std::uint32_t>(number);
+                return DeferredText::of(entry.rangeMessage, entry.ruleName);
+            values.*entry.number = static_cast<std::uint32_t>(number);
             return std::nullopt;
         }
         case BurnFormRule::Name:
             // The AM stores each name as 8-bit text on one line: anything but printable ASCII
             // would be stored as something else than what the operator sees.
-            if (utf16FromUtf8(text).size() > spec.nameLimit)
-                return DeferredText::of(spec.rangeMessage);
+            if (utf16FromUtf8(text).size() > entry.nameLimit)
+                return DeferredText::of(entry.rangeMessage);
             if (!isPrintableAscii(text))
-                return DeferredText::of(spec.asciiMessage);
-            values.*spec.name = text;
+                return DeferredText::of(entry.asciiMessage);
+            values.*entry.name = text;
             return std::nullopt;
     }
     return std::nullopt;
@@ -63,9 +63,9 @@ std::optional<DeferredText> checkItem(const BurnItemSpec& spec, const std::strin
 Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts,
                                                     const Translator& language) {
     BurnValues values;
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (auto refused = checkItem(spec, texts.*spec.text, values))
-            return BurnFormRejection{spec.item, language.tr(*refused)};
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (auto refused = checkItem(entry, texts.*entry.text, values))
+            return BurnFormRejection{entry.item, language.tr(*refused)};
     }
     return values;
 }
@@ -73,16 +73,16 @@ Result<BurnValues, BurnFormRejection> checkBurnForm(const BurnFormTexts& texts,
 std::vector<BurnFieldProblem> burnFormProblems(const BurnFormTexts& texts) {
     std::vector<BurnFieldProblem> problems;
     BurnValues values;
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (auto refused = checkItem(spec, texts.*spec.text, values))
-            problems.push_back(BurnFieldProblem{spec.item, std::move(*refused)});
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (auto refused = checkItem(entry, texts.*entry.text, values))
+            problems.push_back(BurnFieldProblem{entry.item, std::move(*refused)});
     }
     return problems;
 }
 
 bool isAllEmpty(const BurnFormTexts& texts) {
     return std::all_of(kBurnItems.begin(), kBurnItems.end(),
-                       [&](const BurnItemSpec& spec) { return (texts.*spec.text).empty(); });
+                       [&](const BurnItemEntry& entry) { return (texts.*entry.text).empty(); });
 }
 
 }  // namespace amfield

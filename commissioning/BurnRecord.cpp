@@ -14,11 +14,11 @@ using nlohmann::json;
 // {"ip": dotted text, "ip_add": the address as a number, then each item under its key}.
 json valuesJson(const BurnValues& v) {
     json values{{"ip", text::dottedQuad(v.ipAdd)}};
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (spec.number)
-            values[spec.item == BurnItem::IP ? "ip_add" : spec.key] = v.*spec.number;
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (entry.number)
+            values[entry.item == BurnItem::IP ? "ip_add" : entry.key] = v.*entry.number;
         else
-            values[spec.key] = v.*spec.name;
+            values[entry.key] = v.*entry.name;
     }
     return values;
 }
@@ -71,17 +71,17 @@ std::optional<BurnValues> valuesAt(std::string_view detailsJson, const char* key
     if (sent == document.end() || !sent->is_object())
         return std::nullopt;
     BurnValues values;
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (spec.number) {
-            const auto value = number(*sent, spec.item == BurnItem::IP ? "ip_add" : spec.key);
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (entry.number) {
+            const auto value = number(*sent, entry.item == BurnItem::IP ? "ip_add" : entry.key);
             if (!value)
                 return std::nullopt;
-            values.*spec.number = *value;
+            values.*entry.number = *value;
         } else {
-            auto value = textAt(*sent, spec.key);
+            auto value = textAt(*sent, entry.key);
             if (!value)
                 return std::nullopt;
-            values.*spec.name = std::move(*value);
+            values.*entry.name = std::move(*value);
         }
     }
     return values;
@@ -131,7 +131,7 @@ std::string scalarText(const json& value) {
 
 std::string itemName(const std::string& key, const Translator& language) {
     if (const auto item = burnItemForKey(key))
-        return language.tr(burnItemSpec(*item).label);
+        return language.tr(burnItemEntry(*item).label);
     return key;
 }
 
@@ -139,9 +139,9 @@ std::string valuesLine(const json& values, const Translator& language) {
     if (!values.is_object())
         return language.tr("none");
     std::string line;
-    for (const BurnItemSpec& spec : kBurnItems) {
-        const auto it = values.find(spec.key);
-        line += (line.empty() ? "" : ", ") + language.tr(spec.label) + " " +
+    for (const BurnItemEntry& entry : kBurnItems) {
+        const auto it = values.find(entry.key);
+        line += (line.empty() ? "" : ", ") + language.tr(entry.label) + " " +
                 (it == values.end() ? std::string("-") : scalarText(*it));
     }
     return line;

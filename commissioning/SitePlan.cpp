@@ -42,7 +42,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The plan's column of a burn item: the column names are the items' keys.
 Column columnOfField(BurnItem item) {
     const auto name = std::find(kColumnNames.begin(), kColumnNames.end(),
-                                std::string_view(burnItemSpec(item).key));
+                                std::string_view(burnItemEntry(item).key));
     return static_cast<Column>(name - kColumnNames.begin());
 }
 

@@ -28,7 +28,7 @@ std::uint32_t reportedCevlan(const AMInfo& info) {
 }  // namespace
 
 // clang-format off
-const std::array<BurnItemSpec, kBurnItemCount> kBurnItems = {{
+const std::array<BurnItemEntry, kBurnItemCount> kBurnItems = {{
     {BurnItem::IP, "ip", "ipAddrTextField", "ip", N_("IP Address"), N_("IP"),
      BurnFormRule::Address, "IP", 0, N_("IP地址校验失败"), nullptr,
      code::kIPReply, &MessageFormat::encodeIPPacket, nullptr,
@@ -76,46 +76,46 @@ const std::array<BurnItemSpec, kBurnItemCount> kBurnItems = {{
 }};
 // clang-format on
 
-const BurnItemSpec& burnItemSpec(BurnItem item) {
+const BurnItemEntry& burnItemEntry(BurnItem item) {
     static_assert(std::tuple_size_v<decltype(kBurnItems)> == kBurnItemCount);
     return kBurnItems[static_cast<std::size_t>(item)];
 }
 
 std::optional<BurnItem> burnItemForReplyCode(int replyCode) {
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (spec.replyCode == replyCode)
-            return spec.item;
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (entry.replyCode == replyCode)
+            return entry.item;
     }
     return std::nullopt;
 }
 
 std::optional<BurnItem> burnItemForKey(std::string_view key) {
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (key == spec.key)
-            return spec.item;
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (key == entry.key)
+            return entry.item;
     }
     return std::nullopt;
 }
 
 BurnValues reportedBurnValues(const AMInfo& info) {
     BurnValues values;
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (spec.number)
-            values.*spec.number = spec.reportedNumber(info);
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (entry.number)
+            values.*entry.number = entry.reportedNumber(info);
         else
-            values.*spec.name = info.*spec.reportedName;
+            values.*entry.name = info.*entry.reportedName;
     }
     return values;
 }
 
 std::string burnValueText(BurnItem item, const BurnValues& values) {
-    const BurnItemSpec& spec = burnItemSpec(item);
-    if (spec.name)
-        return values.*spec.name;
-    const std::uint32_t number = values.*spec.number;
+    const BurnItemEntry& entry = burnItemEntry(item);
+    if (entry.name)
+        return values.*entry.name;
+    const std::uint32_t number = values.*entry.number;
     if (number == 0)
         return {};
-    if (spec.rule == BurnFormRule::Address) {
+    if (entry.rule == BurnFormRule::Address) {
         return text::ipv4(
             {static_cast<std::uint8_t>(number >> 24), static_cast<std::uint8_t>(number >> 16),
              static_cast<std::uint8_t>(number >> 8), static_cast<std::uint8_t>(number)});
@@ -124,18 +124,18 @@ std::string burnValueText(BurnItem item, const BurnValues& values) {
 }
 
 std::optional<BurnItem> firstDifferingItem(const BurnValues& sent, const BurnValues& reported) {
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (spec.number) {
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (entry.number) {
             const std::uint64_t mask =
-                spec.compareBits >= 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << spec.compareBits) - 1;
-            if ((sent.*spec.number & mask) != (reported.*spec.number & mask))
-                return spec.item;
+                entry.compareBits >= 32 ? 0xFFFFFFFFu : (std::uint64_t{1} << entry.compareBits) - 1;
+            if ((sent.*entry.number & mask) != (reported.*entry.number & mask))
+                return entry.item;
         } else {
-            const std::string& want = sent.*spec.name;
-            const std::string& got = reported.*spec.name;
+            const std::string& want = sent.*entry.name;
+            const std::string& got = reported.*entry.name;
             const bool held = want.empty() ? (got.empty() || got == "0") : got == want;
             if (!held)
-                return spec.item;
+                return entry.item;
         }
     }
     return std::nullopt;

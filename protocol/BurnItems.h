@@ -46,7 +46,7 @@ enum class BurnFormRule : std::uint8_t {
     Name,     // at most `nameLimit` UTF-16 code units, then printable ASCII only
 };
 
-struct BurnItemSpec {
+struct BurnItemEntry {
     BurnItem item;
     // Records, plan column and export column: "ip", "tpid1", ..., "device_name", "port_name".
     const char* key;
@@ -89,9 +89,9 @@ struct BurnItemSpec {
 };
 
 inline constexpr std::size_t kBurnItemCount = 7;
-extern const std::array<BurnItemSpec, kBurnItemCount> kBurnItems;
+extern const std::array<BurnItemEntry, kBurnItemCount> kBurnItems;
 
-const BurnItemSpec& burnItemSpec(BurnItem item);
+const BurnItemEntry& burnItemEntry(BurnItem item);
 std::optional<BurnItem> burnItemForReplyCode(int replyCode);
 std::optional<BurnItem> burnItemForKey(std::string_view key);
 

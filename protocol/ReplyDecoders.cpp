@@ -342,16 +342,16 @@ BurnResultStatus checkBurnResult(ByteView body, bool isCheckCrc) {
 }
 
 const char* burnResultMessage(BurnItem item, BurnResultStatus status) {
-    const BurnItemSpec& spec = burnItemSpec(item);
+    const BurnItemEntry& entry = burnItemEntry(item);
     switch (status) {
         case BurnResultStatus::Stored:
             return "";
         case BurnResultStatus::FailedCheck:
-            return spec.crcMessage;
+            return entry.crcMessage;
         case BurnResultStatus::WrongTag:
-            return spec.tagMessage;
+            return entry.tagMessage;
         case BurnResultStatus::NotStored:
-            return spec.failureMessage;
+            return entry.failureMessage;
     }
     return "";
 }

@@ -39,10 +39,10 @@ void AMBurningViewController::viewDidLoad() {
     v.backgroundImage = "bg.png";
     v.add(makeElement("navBarLabel", ElementKind::Label));
     v.add(makeElement("AMTitleLabel", ElementKind::Label, AMTitle));
-    for (const BurnItemSpec& spec : kBurnItems) {
-        const bool name = spec.rule == BurnFormRule::Name;
+    for (const BurnItemEntry& entry : kBurnItems) {
+        const bool name = entry.rule == BurnFormRule::Name;
         Element field =
-            makeElement(spec.fieldId, name ? ElementKind::TextArea : ElementKind::TextField);
+            makeElement(entry.fieldId, name ? ElementKind::TextArea : ElementKind::TextField);
         if (name) {
             field.borderColour = Rgb{215, 215, 215};
             field.borderWidth = 0.6;
@@ -50,8 +50,8 @@ void AMBurningViewController::viewDidLoad() {
         } else {
             field.inputHint = InputHint::NumbersAndPunctuation;
         }
-        field.placeholder = env_.tr(spec.caption);
-        field.alias = spec.alias;
+        field.placeholder = env_.tr(entry.caption);
+        field.alias = entry.alias;
         v.add(field);
     }
     v.add(makeElement(kStatusLabel, ElementKind::Label));
@@ -105,8 +105,8 @@ bool AMBurningViewController::fillFromPlan() {
     if (!row)
         return false;
     // Put in as the operator's own entries: a later fill from the AM leaves them alone.
-    for (const BurnItemSpec& spec : kBurnItems)
-        view().setText(spec.fieldId, row->texts.*spec.text);
+    for (const BurnItemEntry& entry : kBurnItems)
+        view().setText(entry.fieldId, row->texts.*entry.text);
     showPlanDifferences();
     return true;
 }
@@ -118,15 +118,15 @@ void AMBurningViewController::showPlanDifferences() {
     // Compared as the values the form would send; a field that would be refused differs.
     const BurnFormTexts texts = formTexts();
     std::string differing;
-    for (const BurnItemSpec& spec : kBurnItems) {
+    for (const BurnItemEntry& entry : kBurnItems) {
         BurnFormTexts one;
-        one.*spec.text = texts.*spec.text;
+        one.*entry.text = texts.*entry.text;
         const auto checked = checkBurnForm(one);
         const bool same =
-            checked && (spec.number ? checked.value().*spec.number == row->values.*spec.number
-                                    : checked.value().*spec.name == row->values.*spec.name);
+            checked && (entry.number ? checked.value().*entry.number == row->values.*entry.number
+                                     : checked.value().*entry.name == row->values.*entry.name);
         if (!same)
-            differing += (differing.empty() ? "" : ", ") + env_.tr(spec.label);
+            differing += (differing.empty() ? "" : ", ") + env_.tr(entry.label);
     }
     view().setText(kPlanDifferencesLabel, differing.empty()
                                               ? env_.tr("The form holds the plan's values.")
@@ -169,8 +169,8 @@ bool AMBurningViewController::rejectField(const char* fieldId, const std::string
 
 BurnFormTexts AMBurningViewController::formTexts() const {
     BurnFormTexts texts;
-    for (const BurnItemSpec& spec : kBurnItems)
-        texts.*spec.text = view().text(spec.fieldId);
+    for (const BurnItemEntry& entry : kBurnItems)
+        texts.*entry.text = view().text(entry.fieldId);
     return texts;
 }
 
@@ -186,13 +186,13 @@ bool AMBurningViewController::burningTextCheck() {
         accepted.*kBurnItems[i].text = std::string();
     const BurnValues values = checked ? checked.value() : checkBurnForm(accepted).value();
     for (std::size_t i = 0; i < kBurnItemCount && i <= refused; ++i) {
-        const BurnItemSpec& spec = kBurnItems[i];
-        formText.*spec.text = texts.*spec.text;
+        const BurnItemEntry& entry = kBurnItems[i];
+        formText.*entry.text = texts.*entry.text;
         if (i < refused) {
-            if (spec.number)
-                sent.*spec.number = values.*spec.number;
+            if (entry.number)
+                sent.*entry.number = values.*entry.number;
             else
-                sent.*spec.name = values.*spec.name;
+                sent.*entry.name = values.*entry.name;
         }
     }
     if (!checked)
@@ -332,10 +332,10 @@ void AMBurningViewController::setFieldFromAM(const char* fieldId, const std::str
 void AMBurningViewController::fillForm(const AMInfo& info) {
     // An item the AM reports as 0 or an empty name leaves its field as it is.
     const BurnValues reported = reportedBurnValues(info);
-    for (const BurnItemSpec& spec : kBurnItems) {
-        const std::string text = burnValueText(spec.item, reported);
+    for (const BurnItemEntry& entry : kBurnItems) {
+        const std::string text = burnValueText(entry.item, reported);
         if (!text.empty())
-            setFieldFromAM(spec.fieldId, text);
+            setFieldFromAM(entry.fieldId, text);
     }
     view().setNeedsDisplay();
 }

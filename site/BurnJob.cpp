@@ -115,10 +115,12 @@ void BurnJob::sendBurn() {
     const int type = c.singleton.channelType(port_);
     MessageFormat& format = c.link.format();
     Bytes all;
-    for (const BurnItemSpec& spec : kBurnItems) {
+    for (const BurnItemEntry& itemEntry : kBurnItems) {
         const auto frame =
-            spec.number ? (format.*spec.encodeNumber)(values_.*spec.number, port_, type)
-                        : (format.*spec.encodeName)(utf16FromUtf8(values_.*spec.name), port_, type);
+            itemEntry.number
+                ? (format.*itemEntry.encodeNumber)(values_.*itemEntry.number, port_, type)
+                : (format.*itemEntry.encodeName)(utf16FromUtf8(values_.*itemEntry.name), port_,
+                                                 type);
         if (frame)
             all.insert(all.end(), frame->begin(), frame->end());
     }
@@ -154,7 +156,7 @@ void BurnJob::handleResult(BurnItem item, BurnResultStatus status) {
     const bool ok = status == BurnResultStatus::Stored;
     const std::string text = ok ? std::string("stored")
                                 : service_.context().language.tr(burnResultMessage(item, status));
-    details_.items.push_back({burnItemSpec(item).key, text});
+    details_.items.push_back({burnItemEntry(item).key, text});
     if (ok)
         ++stored_;
     else
@@ -165,7 +167,7 @@ void BurnJob::handleResult(BurnItem item, BurnResultStatus status) {
         // what the AM holds now.
         RecordEntry late = entry(operation::kBurnItem, ok ? outcome::kSucceeded : outcome::kFailed,
                                  ok ? "" : text);
-        late.details = burnItemResultJson(burnItemSpec(item).key, text);
+        late.details = burnItemResultJson(burnItemEntry(item).key, text);
         service_.record(late);
         if (!ok) {
             service_.earlierBurnFailed(*this, item, status);

@@ -6,7 +6,7 @@ namespace amfield {
 
 std::string burnOutcomeText(const BurnOutcome& outcome, int port, const Translator& language) {
     const auto itemText = [&](auto message) {
-        return outcome.item ? language.tr(message(burnItemSpec(*outcome.item))) : std::string();
+        return outcome.item ? language.tr(message(burnItemEntry(*outcome.item))) : std::string();
     };
     switch (outcome.reason) {
         case BurnReason::Verified:
@@ -14,11 +14,11 @@ std::string burnOutcomeText(const BurnOutcome& outcome, int port, const Translat
         case BurnReason::AlreadySet:
             return language.tr(kAlreadySetMessage);
         case BurnReason::ItemCheckFailed:
-            return itemText([](const BurnItemSpec& s) { return s.crcMessage; });
+            return itemText([](const BurnItemEntry& s) { return s.crcMessage; });
         case BurnReason::ItemWrongTag:
-            return itemText([](const BurnItemSpec& s) { return s.tagMessage; });
+            return itemText([](const BurnItemEntry& s) { return s.tagMessage; });
         case BurnReason::ItemNotStored:
-            return itemText([](const BurnItemSpec& s) { return s.failureMessage; });
+            return itemText([](const BurnItemEntry& s) { return s.failureMessage; });
         case BurnReason::Timeout:
             return language.tr(kRequestTimeoutMessage);
         case BurnReason::ReadBackTimeout:
@@ -26,7 +26,7 @@ std::string burnOutcomeText(const BurnOutcome& outcome, int port, const Translat
         case BurnReason::ReadBackUnreadable:
             return language.tr(outcome.message);
         case BurnReason::ReadBackDiffers:
-            return itemText([](const BurnItemSpec& s) { return s.verifyMessage; });
+            return itemText([](const BurnItemEntry& s) { return s.verifyMessage; });
         case BurnReason::Offline:
         case BurnReason::NotStarted:
             return language.tr(kOfflineMessage, port);

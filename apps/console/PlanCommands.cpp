@@ -210,9 +210,9 @@ void PlanCommands::show(const std::string& esn) {
         ui_.print("plan: " + row.esn + " " +
                   stateWord(env_.site.status(row, env_.singleton, env_.globalVariable)) +
                   " (line " + std::to_string(row.line) + ")");
-        for (const BurnItemSpec& spec : kBurnItems) {
-            const std::string& value = row.texts.*spec.text;
-            ui_.print("plan:   " + std::string(spec.key) + ":" +
+        for (const BurnItemEntry& entry : kBurnItems) {
+            const std::string& value = row.texts.*entry.text;
+            ui_.print("plan:   " + std::string(entry.key) + ":" +
                       (value.empty() ? "" : " " + value));
         }
         ui_.print("plan:   note:" + (row.note.empty() ? "" : " " + row.note));

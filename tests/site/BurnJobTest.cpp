@@ -103,7 +103,7 @@ protected:
         return wire::buildBoxMessageFrame(1, code, body);
     }
     Bytes result(BurnItem item, std::uint32_t code = 0, std::uint16_t tag = 1) {
-        return reply(burnItemSpec(item).replyCode, resultBody(tag, code));
+        return reply(burnItemEntry(item).replyCode, resultBody(tag, code));
     }
     Bytes info(const BurnValues& held) {
         return reply(code::kAMInfoReply, amInfoBody(infoHolding(held)));
@@ -113,8 +113,8 @@ protected:
             deliver(result(item));
     }
     void deliverAllResults() {
-        for (const BurnItemSpec& spec : kBurnItems)
-            deliver(result(spec.item));
+        for (const BurnItemEntry& entry : kBurnItems)
+            deliver(result(entry.item));
     }
     // The burn's seven requests have reached the box (`n` burns so far).
     void waitForBurnRequests(int n = 1) {
@@ -208,9 +208,9 @@ TEST_P(BurnJobItemFailures, AFailedItemEndsTheBurnAndTheResultsAfterItAreStillRe
     EXPECT_EQ(journal->outcomes[0].reason, f.reason);
     EXPECT_EQ(journal->outcomes[0].item, f.item);
     EXPECT_EQ(burnOutcomeText(journal->outcomes[0], 1, Translator::original()), f.alert);
-    for (const BurnItemSpec& spec : kBurnItems) {
-        if (spec.item != f.item)
-            deliver(result(spec.item));
+    for (const BurnItemEntry& entry : kBurnItems) {
+        if (entry.item != f.item)
+            deliver(result(entry.item));
     }
     flushWrites();
     EXPECT_EQ(count("box:3@1"), 0) << "no read-back after a failure";
